@@ -1,0 +1,136 @@
+// Reading the DICOMDIR and, for each image it names, the image's header.
+#include "LocaleText.h"
+#include "RenameJob.h"
+
+#include "platform/PathJoin.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <algorithm>
+
+namespace {
+
+// Values longer than this (above all the pixel data) are left on disk.
+constexpr Uint32 kMaxReadLength = 4096;
+
+// Characters that cannot, or should not, stand in a file name.
+constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
+
+std::string ToStdString(const OFString& text)
+{
+    return std::string(text.c_str(), text.length());
+}
+
+// Inserts "-" at `position`, or appends it when the text is shorter.
+void InsertHyphen(std::string& text, std::size_t position)
+{
+    text.insert(std::min(position, text.size()), 1, '-');
+}
+
+} // namespace
+
+void CRenameJob::CleanNameComponent(std::string& text)
+{
+    LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
+}
+
+std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDir() const
+{
+    // The DICOMDIR object is only needed long enough to copy its record tree.
+    auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(m_settings.m_dicomDirPath.c_str()));
+    auto root = std::make_unique<DcmDirectoryRecord>(dicomDir->getRootRecord());
+    dicomDir.reset();
+    return root;
+}
+
+void CRenameJob::WalkDicomDir(DcmDirectoryRecord& root)
+{
+    // Exactly four levels, whatever the record types: normally patient,
+    // study, series and image.
+    for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient))
+        for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
+            for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
+                for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image))
+                    AddImage(*image);
+}
+
+void CRenameJob::AddImage(DcmDirectoryRecord& record)
+{
+    OFString fileIdValue;
+    if (record.findAndGetOFStringArray(DCM_ReferencedFileID, fileIdValue, OFFalse).bad())
+        return;
+    const std::string fileId = ToStdString(fileIdValue);
+    std::vector<std::string> components;
+    if (!platform::SplitReferencedFileId(fileId, components))
+        return;
+
+    // A file set copied from a CD may show its names in another case or with
+    // version suffixes: then the names found on disk are the ones used.
+    std::string usedId = fileId;
+    std::vector<std::string> resolved;
+    if (m_resolver.Resolve(m_settings.m_sourceFolder, components, resolved)) {
+        usedId.clear();
+        for (const std::string& component : resolved)
+            usedId += (usedId.empty() ? "" : "\\") + component;
+    }
+
+    auto image = std::make_unique<CImageRecord>();
+    AddSourceEntry(usedId);
+    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, platform::ReferencedFileIdToPath(usedId));
+
+    auto file = std::make_unique<DcmFileFormat>();
+    // A file that is missing, unreadable or not DICOM still gives a record,
+    // with whatever could be parsed.
+    file->loadFile(OFFilename(image->m_sourcePath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                   ERM_autoDetect);
+    std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
+    if (dataset)
+        ReadImageAttributes(*dataset, *image);
+
+    m_images.push_back(std::move(image));
+    file.reset();
+    dataset.reset();
+}
+
+void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image) const
+{
+    OFString value;
+    auto readText = [&](const DcmTagKey& tag, std::string& field) {
+        if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
+            field = ToStdString(value);
+            CleanNameComponent(field);
+        }
+    };
+    readText(DCM_PatientName, image.m_patientName);
+    readText(DCM_Modality, image.m_modality);
+    readText(DCM_StudyDescription, image.m_studyDescription);
+
+    Sint32 number = 0;
+    if (dataset.findAndGetSint32(DCM_SeriesNumber, number, 0, OFFalse).good())
+        image.m_seriesNumber = number;
+    if (dataset.findAndGetSint32(DCM_InstanceNumber, number, 0, OFFalse).good())
+        image.m_instanceNumber = number;
+
+    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good()) {
+        image.m_seriesDate = ToStdString(value);
+        InsertHyphen(image.m_seriesDate, 4);
+        InsertHyphen(image.m_seriesDate, 7);
+    }
+}
+
+void CRenameJob::AddSourceEntry(const std::string& referencedFileId)
+{
+    const std::size_t start = referencedFileId.find_first_not_of('\\');
+    if (start == std::string::npos)
+        return;
+    const std::size_t end = referencedFileId.find('\\', start);
+    std::string entry = referencedFileId.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // The set mirrors the list, so that first occurrences keep their order
+    // without a search of the whole list per image.
+    if (m_sourceEntrySet.insert(entry).second)
+        m_sourceEntries.push_back(std::make_unique<std::string>(std::move(entry)));
+}

@@ -1,0 +1,94 @@
+// Moving or copying each image to its new name, and removing the sources.
+#include "RenameJob.h"
+#include "StatusTexts.h"
+
+#include "platform/FileServices.h"
+#include "platform/PathJoin.h"
+
+#include <cstdio>
+
+bool CRenameJob::IsMoveMode() const
+{
+    return m_settings.m_deleteSource || m_settings.m_sourceFolder == m_settings.m_destFolder;
+}
+
+TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
+{
+    const std::size_t count = m_images.size();
+    if (count == 0)
+        return TransferOutcome::Completed;
+
+    const bool moveMode = IsMoveMode();
+    for (std::size_t i = 0; i < count; ++i) {
+        CImageRecord& record = *m_images[i];
+        BuildDestination(record);
+
+        char status[64];
+        std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i),
+                      static_cast<int>(count));
+        feedback.ShowStatus(status);
+
+        if (moveMode) {
+            const std::uint32_t attributes = platform::GetFileAttributes(record.m_sourcePath);
+            if (attributes != platform::INVALID_FILE_ATTRIBUTES &&
+                (attributes & platform::FILE_ATTRIBUTE_READONLY) != 0)
+                platform::SetFileAttributes(record.m_sourcePath, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+            if (platform::MoveFile(record.m_sourcePath, record.m_destPath))
+                continue;
+        }
+        if (platform::CopyFile(record.m_sourcePath, record.m_destPath, true))
+            continue;
+
+        feedback.ShowError(StatusTexts::kCopyError);
+        return TransferOutcome::Stopped;
+    }
+    // What was copied reaches the disk before the run reports success, and
+    // before anything is removed from the source.
+    platform::FlushFileSystem(m_settings.m_destFolder);
+    return TransferOutcome::Completed;
+}
+
+void CRenameJob::RemoveSources(RunFeedback& feedback)
+{
+    if (!m_settings.m_deleteSource)
+        return;
+    // After a transfer that stopped, the untransferred files and the DICOMDIR
+    // that still describes them must stay: remove nothing.
+    if (m_transferOutcome == TransferOutcome::Stopped)
+        return;
+
+    bool failed = false;
+    if (!platform::DeleteFile(m_settings.m_dicomDirPath))
+        failed = true;
+
+    // When the images went into the source folder itself, a top-level entry
+    // can carry the name one of them was given: that is a renamed image now,
+    // not a source, and stays.
+    std::unordered_set<std::string> renamedHere;
+    if (platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder)) {
+        const std::size_t folderLength = m_settings.m_destFolder.size() + 1;
+        for (const auto& image : m_images)
+            if (image->m_destPath.size() > folderLength)
+                renamedHere.insert(image->m_destPath.substr(folderLength));
+    }
+
+    for (const auto& entry : m_sourceEntries) {
+        if (renamedHere.count(*entry) != 0)
+            continue;
+        const std::string path = platform::JoinPath(m_settings.m_sourceFolder, *entry);
+        const std::uint32_t attributes = platform::GetFileAttributes(path);
+        if (attributes == platform::INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (attributes & platform::FILE_ATTRIBUTE_READONLY)
+            platform::SetFileAttributes(path, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+        const bool removed = (attributes & platform::FILE_ATTRIBUTE_DIRECTORY)
+                                 ? platform::RemoveDirectory(path)
+                                 : platform::DeleteFile(path);
+        if (!removed)
+            failed = true;
+    }
+
+    m_removalFailed = failed;
+    feedback.ShowStatus(failed ? std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote
+                               : std::string(StatusTexts::kDone));
+}

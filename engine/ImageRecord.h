@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One referenced image file of a run: where it is, what it is called, and
+// where it goes. Plain data; a new record has empty texts and zero numbers.
+class CImageRecord
+{
+public:
+    std::string m_sourcePath;       // source folder + "/" + Referenced File ID
+    std::string m_destPath;         // destination folder + "/" + output name; set just before transfer
+    std::string m_patientName;      // Patient's Name, cleaned
+    std::string m_modality;         // Modality, cleaned
+    std::string m_studyDescription; // Study Description, cleaned
+    std::string m_seriesDate;       // Series Date as YYYY-MM-DD (only with the date option)
+    std::string m_seriesText;       // series number zero-filled to the run's width
+    std::string m_instanceText;     // instance number zero-filled to its series' width
+    std::int32_t m_seriesNumber = 0;
+    std::int32_t m_instanceNumber = 0;
+};
+
+// The largest instance number seen in one series.
+struct SeriesMax
+{
+    std::int32_t seriesNumber = 0;
+    std::int32_t maxInstance = 0;
+};

@@ -1,0 +1,51 @@
+#include "RenameJob.h"
+
+#include <dcmtk/dcmdata/dcdirrec.h>
+
+CRenameJob::~CRenameJob()
+{
+    ClearLists();
+}
+
+void CRenameJob::StartRun(const RunSettings& settings)
+{
+    m_settings = settings;
+    ClearLists();
+    m_maxSeries = 0;
+    m_resolver.Clear();
+    m_transferOutcome = TransferOutcome::Completed;
+    m_removalFailed = false;
+}
+
+void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
+{
+    StartRun(settings);
+    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDir();
+    WalkDicomDir(*root);
+    CollectSeriesMax();
+    m_transferOutcome = TransferFiles(feedback);
+    RemoveSources(feedback);
+    root.reset();
+}
+
+void CRenameJob::Plan(const RunSettings& settings)
+{
+    StartRun(settings);
+    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDir();
+    WalkDicomDir(*root);
+    CollectSeriesMax();
+    for (auto& image : m_images)
+        BuildDestination(*image);
+}
+
+void CRenameJob::ClearLists()
+{
+    m_images.clear();
+    m_images.shrink_to_fit();
+    m_seriesMax.clear();
+    m_seriesMax.shrink_to_fit();
+    m_seriesIndex.clear();
+    m_sourceEntries.clear();
+    m_sourceEntries.shrink_to_fit();
+    m_sourceEntrySet.clear();
+}

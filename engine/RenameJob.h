@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ImageRecord.h"
+#include "RunFeedback.h"
+#include "RunSettings.h"
+
+#include "platform/PathResolve.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class DcmDirectoryRecord;
+class DcmItem;
+
+// How the transfer step of the last run ended.
+enum class TransferOutcome
+{
+    Completed, // every record was transferred (also when there were none)
+    Stopped,   // a file could not be transferred; later records were left alone
+};
+
+// The run engine: reads a DICOMDIR, names every referenced image and copies
+// or moves it into the destination folder. One job serves any number of runs,
+// one after the other; each run starts from empty lists.
+class CRenameJob
+{
+public:
+    CRenameJob() = default;
+    ~CRenameJob();
+    CRenameJob(const CRenameJob&) = delete;
+    CRenameJob& operator=(const CRenameJob&) = delete;
+
+    // One whole run: walk, survey, transfer, removal. Reports only through `feedback`.
+    void Run(const RunSettings& settings, RunFeedback& feedback);
+
+    // The first steps of a run without touching the disk: walk, survey, and
+    // a destination path for every record, exactly as Run would name them.
+    void Plan(const RunSettings& settings);
+
+    // Frees every record, series entry and source entry of the last run.
+    void ClearLists();
+
+    // What the last run or plan left behind, for front ends and tests.
+    const std::vector<std::unique_ptr<CImageRecord>>& Images() const { return m_images; }
+    const std::vector<std::unique_ptr<SeriesMax>>& SeriesMaxima() const { return m_seriesMax; }
+    const std::vector<std::unique_ptr<std::string>>& SourceEntries() const { return m_sourceEntries; }
+    std::int32_t MaxSeries() const { return m_maxSeries; }
+    TransferOutcome LastTransferOutcome() const { return m_transferOutcome; }
+    bool LastRemovalFailed() const { return m_removalFailed; }
+
+    // Replaces, in place, each character that cannot stand in a file name by "_".
+    static void CleanNameComponent(std::string& text);
+
+    // Decimal text of `value`, with zeros in front while it is shorter than `reference`'s.
+    static std::string PadNumber(std::int32_t value, std::int32_t reference);
+
+private:
+    // DICOMDIR walk and attribute extraction.
+    std::unique_ptr<DcmDirectoryRecord> OpenDicomDir() const;
+    void WalkDicomDir(DcmDirectoryRecord& root);
+    void AddImage(DcmDirectoryRecord& record);
+    void AddSourceEntry(const std::string& referencedFileId);
+    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image) const;
+
+    // Output naming.
+    void CollectSeriesMax();
+    void UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanceNumber);
+    std::int32_t LookupMaxInstance(std::int32_t seriesNumber) const;
+    void BuildDestination(CImageRecord& record);
+
+    // File transfer and source removal.
+    bool IsMoveMode() const;
+    TransferOutcome TransferFiles(RunFeedback& feedback);
+    void RemoveSources(RunFeedback& feedback);
+
+    void StartRun(const RunSettings& settings);
+
+    RunSettings m_settings;
+    std::vector<std::unique_ptr<CImageRecord>> m_images;
+    std::vector<std::unique_ptr<SeriesMax>> m_seriesMax;
+    std::vector<std::unique_ptr<std::string>> m_sourceEntries;
+    std::int32_t m_maxSeries = 0;
+
+    // Indices over m_seriesMax and m_sourceEntries, so that a run with many
+    // series or many top-level entries does not search a list per image.
+    std::unordered_map<std::int32_t, std::size_t> m_seriesIndex;
+    std::unordered_set<std::string> m_sourceEntrySet;
+
+    platform::PathResolver m_resolver;
+
+    TransferOutcome m_transferOutcome = TransferOutcome::Completed;
+    bool m_removalFailed = false;
+};

@@ -1,0 +1,349 @@
+#include "FileServices.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string ParentFolder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+#ifdef SYS_renameat2
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u /* RENAME_NOREPLACE */));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the whole of `in` to `out`, in the kernel where it can.
+bool CopyData(int in, int out, off_t size)
+{
+    off_t copied = 0;
+    bool kernelCopy = true;
+    while (kernelCopy && copied < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
+                                            static_cast<std::size_t>(size - copied), 0);
+        if (n > 0) {
+            copied += n;
+        } else if (n == 0) {
+            break; // the file shrank while we copied: read on to the real end
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                   errno == EBADF || errno == EPERM) {
+            kernelCopy = false; // not offered here: fall back to plain reads and writes
+        } else {
+            return false;
+        }
+    }
+    static constexpr std::size_t kBufferSize = 1 << 17;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        if (!buffer)
+            buffer = std::make_unique<char[]>(kBufferSize);
+        const ssize_t n = ::pread(in, buffer.get(), kBufferSize, copied);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer.get(), static_cast<std::size_t>(n)))
+            return false;
+        copied += n;
+    }
+}
+
+// Gives the finished, unnamed (O_TMPFILE) file `fd` the name `to`; fails
+// when `to` exists.
+bool LinkUnnamed(int fd, const std::string& to)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procPath, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // Without /proc, an unnamed file can still be linked by a privileged process.
+    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Gives the finished temporary file `temp` the name `to` without replacing
+// anything, then makes sure the temporary name is gone.
+bool PublishTemporary(const std::string& temp, const std::string& to, bool failIfExists)
+{
+    bool published = false;
+    if (!failIfExists) {
+        published = ::rename(temp.c_str(), to.c_str()) == 0;
+    } else if (::link(temp.c_str(), to.c_str()) == 0) {
+        published = true;
+    } else if (errno != EEXIST) {
+        // File systems without hard links (FAT on USB sticks) still rename
+        // without replacing.
+        published = RenameNoReplace(temp.c_str(), to.c_str()) == 0;
+        if (published)
+            return true;
+    }
+    ::unlink(temp.c_str());
+    return published;
+}
+
+struct CopyTarget
+{
+    Fd fd;
+    std::string tempPath; // empty for an unnamed file
+};
+
+bool OpenCopyTarget(const std::string& to, CopyTarget& target)
+{
+    const std::string folder = ParentFolder(to);
+#ifdef O_TMPFILE
+    target.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (target.fd)
+        return true;
+#endif
+    // No unnamed files here: a hidden name beside the target, created exclusively.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%d.tmp", static_cast<long>(::getpid()),
+                      static_cast<int>(std::rand() % 1000000));
+        std::string temp = folder + "/." + BaseName(to) + suffix;
+        if (temp.size() - folder.size() - 1 > NAME_MAX)
+            temp = folder + "/.vantrel" + suffix;
+        target.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (target.fd) {
+            target.tempPath = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ::fsync(fd.get()) == 0;
+}
+
+bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExists, bool durable)
+{
+    // The source is opened without following a final symbolic link, like
+    // every other file operation here.
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!in)
+        return false;
+    struct stat st{};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (failIfExists) {
+        struct stat existing{};
+        if (::lstat(to.c_str(), &existing) == 0)
+            return false;
+    }
+
+    CopyTarget target;
+    if (!OpenCopyTarget(to, target))
+        return false;
+    auto discard = [&target]() {
+        if (!target.tempPath.empty())
+            ::unlink(target.tempPath.c_str());
+        return false;
+    };
+
+    if (!CopyData(in.get(), target.fd.get(), st.st_size))
+        return discard();
+    ::fchmod(target.fd.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(target.fd.get(), times);
+    if (durable && ::fdatasync(target.fd.get()) != 0)
+        return discard();
+
+    bool published;
+    if (target.tempPath.empty() && failIfExists) {
+        published = LinkUnnamed(target.fd.get(), to);
+    } else if (target.tempPath.empty()) {
+        // Replacing is allowed: name the unnamed file privately, then rename over.
+        const std::string temp = ParentFolder(to) + "/." + std::to_string(::getpid()) + ".vantrel.tmp";
+        published = LinkUnnamed(target.fd.get(), temp) && PublishTemporary(temp, to, false);
+    } else {
+        published = PublishTemporary(target.tempPath, to, failIfExists);
+    }
+    // Some file systems report write errors only when the file is closed.
+    const bool closed = ::close(target.fd.release()) == 0;
+    if (published && !closed) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    if (published && durable)
+        SyncFolder(ParentFolder(to));
+    return published;
+}
+
+} // namespace
+
+std::uint32_t GetFileAttributes(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (mode == (st.st_mode & 07777))
+        return true;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool MoveFile(const std::string& from, const std::string& to)
+{
+    if (RenameNoReplace(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // The file system does not know the no-replace flag: a hard link
+        // cannot replace either.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0)
+                return true;
+            ::unlink(to.c_str());
+            return false;
+        }
+        if (errno != EXDEV)
+            return false;
+    }
+    if (errno != EXDEV)
+        return false;
+
+    // Another file system: a durable copy first, then the source goes.
+    struct stat st{};
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!CopyFileImpl(from, to, true, true))
+        return false;
+    if (::unlink(from.c_str()) == 0)
+        return true;
+    ::unlink(to.c_str());
+    return false;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
+{
+    return CopyFileImpl(from, to, failIfExists, false);
+}
+
+bool DeleteFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RemoveDirectory(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b)
+{
+    struct stat first{};
+    struct stat second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool FlushFileSystem(const std::string& path)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        fd.reset(::open(ParentFolder(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        ::sync();
+        return true;
+    }
+    return ::syncfs(fd.get()) == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The six file operations the run engine needs, on POSIX, with the contracts
+// the engine relies on: nothing is ever replaced, no partial file ever stands
+// under a destination name, and symbolic links are never followed.
+namespace platform {
+
+inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1u;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10u;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80u;
+
+// lstat-based: INVALID_FILE_ATTRIBUTES when the path cannot be examined,
+// DIRECTORY for a folder, READONLY when the owner-write bit is clear.
+// A symbolic link is reported as a file.
+std::uint32_t GetFileAttributes(const std::string& path);
+
+// Only the read-only bit has meaning: clearing it adds the owner-write bit,
+// setting it removes every write bit. Symbolic links are left alone.
+bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
+
+// Renames atomically and never replaces an existing target. Across file
+// systems the file is copied safely, flushed, and only then unlinked.
+bool MoveFile(const std::string& from, const std::string& to);
+
+// Copies the data, permission bits and modification time. The copy is built
+// unnamed (or under a hidden temporary name) and linked under `to` only when
+// complete; with failIfExists an existing `to` is never touched.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// unlink: fails on a folder.
+bool DeleteFile(const std::string& path);
+
+// rmdir: fails unless the folder is empty.
+bool RemoveDirectory(const std::string& path);
+
+// True when both paths name the same existing folder (same device and inode).
+bool IsSameFolder(const std::string& a, const std::string& b);
+
+// Flushes everything written to the file system that holds `path` to disk.
+bool FlushFileSystem(const std::string& path);
+
+} // namespace platform

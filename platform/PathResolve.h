@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Finds files of a DICOM file set whose names do not read back as they were
+// written: CDs mounted without Rock Ridge show names in lower case and may
+// keep ISO 9660 version suffixes (";1") or a trailing dot.
+//
+// A path that exists as written is always taken as written. Otherwise each
+// missing component is matched against its folder's entries by ASCII case,
+// ignoring a ";<digits>" version suffix and a trailing dot; when several
+// entries match, the first in byte order wins. Folder listings are cached, so
+// resolving every file of a large flat folder costs one listing, not one per
+// file. Use one resolver per run.
+class PathResolver
+{
+public:
+    // Resolves `components` below `folder`. Returns true and sets `resolved`
+    // (the components as they exist on disk) when something had to be
+    // matched; false when the path exists as written or cannot be resolved.
+    bool Resolve(const std::string& folder, const std::vector<std::string>& components,
+                 std::vector<std::string>& resolved);
+
+    void Clear() { m_listings.clear(); }
+
+private:
+    // For one folder: the match key of each entry, to the first entry (in
+    // byte order) with that key.
+    using Listing = std::unordered_map<std::string, std::string>;
+    const Listing& ListFolder(const std::string& folder);
+
+    std::unordered_map<std::string, Listing> m_listings;
+};
+
+// The key under which names match: version suffix and trailing dot dropped,
+// ASCII letters upper-cased.
+std::string MatchKey(const std::string& name);
+
+// The DICOMDIR file of `folder`: "DICOMDIR" when that is a regular file (or a
+// link to one), else the first entry matching it as above that is one.
+// Empty when there is none; a folder named DICOMDIR does not count.
+std::string FindDicomDir(const std::string& folder);
+
+} // namespace platform
