@@ -96,18 +96,24 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     dataset.reset();
 }
 
-void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image) const
+void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
 {
     OFString value;
-    auto readText = [&](const DcmTagKey& tag, std::string& field) {
+    std::string characterSet;
+    if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value, OFFalse).good())
+        characterSet = ToStdString(value);
+
+    // Text values arrive in the file's character set; names are made in the
+    // locale's, then cleaned character by character.
+    auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
         if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
-            field = ToStdString(value);
+            field = m_characterSets.ToLocale(ToStdString(value), characterSet, delimiters);
             CleanNameComponent(field);
         }
     };
-    readText(DCM_PatientName, image.m_patientName);
-    readText(DCM_Modality, image.m_modality);
-    readText(DCM_StudyDescription, image.m_studyDescription);
+    readText(DCM_PatientName, image.m_patientName, "\\^=");
+    readText(DCM_Modality, image.m_modality, "\\");
+    readText(DCM_StudyDescription, image.m_studyDescription, "\\");
 
     Sint32 number = 0;
     if (dataset.findAndGetSint32(DCM_SeriesNumber, number, 0, OFFalse).good())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CharacterSet.h"
 #include "ImageRecord.h"
 #include "RunFeedback.h"
 #include "RunSettings.h"
@@ -64,7 +65,7 @@ private:
     void WalkDicomDir(DcmDirectoryRecord& root);
     void AddImage(DcmDirectoryRecord& record);
     void AddSourceEntry(const std::string& referencedFileId);
-    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image) const;
+    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image);
 
     // Output naming.
     void CollectSeriesMax();
@@ -91,6 +92,7 @@ private:
     std::unordered_set<std::string> m_sourceEntrySet;
 
     platform::PathResolver m_resolver;
+    CharacterSetConverter m_characterSets;
 
     TransferOutcome m_transferOutcome = TransferOutcome::Completed;
     bool m_removalFailed = false;
