@@ -336,9 +336,7 @@ bool IsSameFolder(const std::string& a, const std::string& b)
 
 bool FlushFileSystem(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
-        fd.reset(::open(ParentFolder(path).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         ::sync();
         return true;
