@@ -1,6 +1,7 @@
 # Convenience targets; the build itself is CMake.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+PKG_BUILD_DIR ?= build-pkg
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -37,6 +38,20 @@ test-sanitize: test-deps
 # Renames a small real sample file set in a temporary folder and shows the names.
 demo: test-deps build
 	sh scripts/demo.sh ./$(BUILD_DIR)/cli/vantrel-cli
+
+# Builds the Debian package vantrel_<version>_<arch>.deb in $(PKG_BUILD_DIR),
+# with Debian's hardening flags, installed under /usr.
+package:
+	sh scripts/install-deps.sh --package
+	cmake -S . -B $(PKG_BUILD_DIR) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF \
+	    -DCMAKE_C_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+	    $(CMAKE_FLAGS)
+	cmake --build $(PKG_BUILD_DIR) -j $(JOBS)
+	cd $(PKG_BUILD_DIR) && cpack -G DEB
+	@ls $(PKG_BUILD_DIR)/vantrel_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -12,9 +12,10 @@ packages="build-essential cmake pkg-config libdcmtk-dev dcmtk qt6-base-dev
 for arg in "$@"; do
     case "$arg" in
         --test)    packages="$packages libgtest-dev python3-pydicom xdotool imagemagick
-                                clang libclang-rt-14-dev python3 file fonts-dejavu-core" ;;
+                                clang libclang-rt-14-dev python3 file fonts-dejavu-core
+                                desktop-file-utils appstream man-db" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib" ;;
-        --package) packages="$packages lintian appstream dpkg-dev file" ;;
+        --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
