@@ -121,7 +121,10 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
     if (dataset.findAndGetSint32(DCM_InstanceNumber, number, 0, OFFalse).good())
         image.m_instanceNumber = number;
 
-    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good()) {
+    // DCMTK reports an empty element as found, with an empty value: that is
+    // no date, and gets no hyphens.
+    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good() &&
+        !value.empty()) {
         image.m_seriesDate = ToStdString(value);
         InsertHyphen(image.m_seriesDate, 4);
         InsertHyphen(image.m_seriesDate, 7);
