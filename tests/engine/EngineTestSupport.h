@@ -1,0 +1,91 @@
+#pragma once
+
+// Small helpers shared by the engine suites.
+
+#include "engine/RenameJob.h"
+#include "fixtures/FixtureBuilder.h"
+#include "fixtures/RecordingFeedback.h"
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace enginetest {
+
+inline RunSettings Settings(const std::string& source, const std::string& dest, bool useDate = false,
+                            bool deleteSource = false)
+{
+    RunSettings settings;
+    settings.m_sourceFolder = source;
+    settings.m_destFolder = dest;
+    settings.m_dicomDirPath = source + "/DICOMDIR";
+    settings.m_useDate = useDate;
+    settings.m_deleteSource = deleteSource;
+    return settings;
+}
+
+inline std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The output name of every record, in record order ("" for a record never named).
+inline std::vector<std::string> DestNames(const CRenameJob& job)
+{
+    std::vector<std::string> names;
+    for (const auto& image : job.Images())
+        names.push_back(image->m_destPath.empty() ? std::string() : BaseName(image->m_destPath));
+    return names;
+}
+
+inline std::vector<std::string> Entries(const CRenameJob& job)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : job.SourceEntries())
+        entries.push_back(*entry);
+    return entries;
+}
+
+inline bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline mode_t Mode(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Switches LC_ALL for the lifetime of the object.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
+    {
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+inline fixtures::ImageSpec Img(const char* series, const char* instance)
+{
+    fixtures::ImageSpec spec;
+    spec.seriesNumber = series ? std::optional<std::string>(series) : std::nullopt;
+    spec.instanceNumber = instance ? std::optional<std::string>(instance) : std::nullopt;
+    return spec;
+}
+
+} // namespace enginetest

@@ -1,0 +1,247 @@
+// Output names: cleaning, zero-filling, the survey of series and instance
+// numbers, and the name forms, on real files read back through the engine.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace enginetest;
+using fixtures::FileSetImage;
+using fixtures::ImageSpec;
+using fixtures::TempDir;
+
+struct CleanCase
+{
+    std::string text;
+    std::string expected;
+};
+
+class CleanNameComponentTable : public ::testing::TestWithParam<CleanCase>
+{
+};
+
+TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
+{
+    std::string text = GetParam().text;
+    CRenameJob::CleanNameComponent(text);
+    EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spec, CleanNameComponentTable,
+    ::testing::Values(CleanCase{"ABC^DEF", "ABC_DEF"}, CleanCase{"A.B", "A_B"}, CleanCase{"a/b\\c", "a_b_c"},
+                      CleanCase{"X-RAY 1", "X-RAY 1"},
+                      CleanCase{".^\\/:*?\"<>|,~`'&+%#@!$", std::string(22, '_')},
+                      // Everything outside the set stays, including control characters and high bytes.
+                      CleanCase{" -_=;()[]{}\t\x01", " -_=;()[]{}\t\x01"}, CleanCase{"\xDC\xFC\x80\xFF", "\xDC\xFC\x80\xFF"},
+                      CleanCase{"", ""}, CleanCase{std::string("A\0.B", 4), std::string("A\0_B", 4)}));
+
+TEST(CleanNameComponent, LeavesMultibyteCharactersWholeInUtf8)
+{
+    ScopedLocale locale("C.UTF-8");
+    ASSERT_TRUE(locale.ok());
+    std::string text = "M\xC3\x9C" "LLER.\xE5\xB1\xB1/\xE7\x94\xB0";
+    CRenameJob::CleanNameComponent(text);
+    EXPECT_EQ(text, "M\xC3\x9C" "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
+}
+
+struct PadCase
+{
+    std::int32_t value;
+    std::int32_t reference;
+    const char* expected;
+};
+
+class PadNumberTable : public ::testing::TestWithParam<PadCase>
+{
+};
+
+TEST_P(PadNumberTable, FillsToTheReferenceWidth)
+{
+    EXPECT_EQ(CRenameJob::PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spec, PadNumberTable,
+                         ::testing::Values(PadCase{5, 5, "5"}, PadCase{5, 10, "05"}, PadCase{7, 120, "007"},
+                                           PadCase{123, 9, "123"}, PadCase{0, 0, "0"}, PadCase{-5, 100, "0-5"},
+                                           PadCase{-12, -5, "-12"}, PadCase{INT_MIN, INT_MAX, "-2147483648"},
+                                           PadCase{1, INT_MIN, "00000000001"}, PadCase{INT_MAX, 1, "2147483647"}));
+
+namespace {
+
+ImageSpec WorkedExample(const char* series, const char* instance)
+{
+    ImageSpec spec;
+    spec.patientName = "ABC^DEF";
+    spec.modality = "MR";
+    spec.studyDescription = "Head w/o";
+    spec.seriesNumber = series;
+    spec.instanceNumber = instance;
+    spec.seriesDate = "20000131";
+    return spec;
+}
+
+} // namespace
+
+TEST(Naming, WorkedExampleGivesTheDocumentedNameAndPath)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"A\\1", WorkedExample("1", "1")},
+                                         {"A\\2", WorkedExample("12", "4")},
+                                         {"A\\3", WorkedExample("3", "120")},
+                                         {"A\\4", WorkedExample("3", "7")}});
+    for (bool useDate : {true, false}) {
+        SCOPED_TRACE(useDate);
+        CRenameJob job;
+        job.Plan(Settings(dir / "src", dir / "OUT", useDate));
+        ASSERT_EQ(job.Images().size(), 4u);
+        const CImageRecord& record = *job.Images()[3];
+        EXPECT_EQ(record.m_patientName, "ABC_DEF");
+        EXPECT_EQ(record.m_modality, "MR");
+        EXPECT_EQ(record.m_studyDescription, "Head w_o"); // only the built name is upper-cased
+        EXPECT_EQ(record.m_seriesNumber, 3);
+        EXPECT_EQ(record.m_instanceNumber, 7);
+        EXPECT_EQ(record.m_seriesText, "03");
+        EXPECT_EQ(record.m_instanceText, "007");
+        EXPECT_EQ(record.m_seriesDate, useDate ? "2000-01-31" : "");
+        EXPECT_EQ(record.m_destPath, dir / (useDate ? "OUT/ABC_DEF.MR.HEAD W_O.03.007.2000-01-31.IMA"
+                                                    : "OUT/ABC_DEF.MR.HEAD W_O.03.007.IMA"));
+        EXPECT_EQ(job.MaxSeries(), 12);
+        ASSERT_EQ(job.SeriesMaxima().size(), 3u);
+        const std::pair<int, int> maxima[] = {{1, 1}, {12, 4}, {3, 120}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(job.SeriesMaxima()[i]->seriesNumber, maxima[i].first);
+            EXPECT_EQ(job.SeriesMaxima()[i]->maxInstance, maxima[i].second);
+        }
+    }
+}
+
+TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM1", ImageSpec()}});
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out/"));
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_destPath, dir / "out//DOE_JOHN.MR.HEAD.1.1.IMA");
+}
+
+struct NamingCase
+{
+    const char* label;
+    std::vector<ImageSpec> images;
+    bool useDate;
+    std::vector<std::string> expected;
+};
+
+class NamingTable : public ::testing::TestWithParam<NamingCase>
+{
+};
+
+TEST_P(NamingTable, GivesTheseNames)
+{
+    const NamingCase& c = GetParam();
+    TempDir dir;
+    std::vector<FileSetImage> images;
+    for (std::size_t i = 0; i < c.images.size(); ++i)
+        images.push_back({"IMG\\" + std::to_string(i), c.images[i]});
+    fixtures::WriteFileSet(dir / "src", images);
+
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out", c.useDate));
+    EXPECT_EQ(DestNames(job), c.expected);
+}
+
+namespace {
+
+ImageSpec With(ImageSpec spec, std::optional<std::string> ImageSpec::*field, std::optional<std::string> value)
+{
+    spec.*field = std::move(value);
+    return spec;
+}
+
+ImageSpec Bare(const char* series, const char* instance)
+{
+    ImageSpec spec = Img(series, instance);
+    spec.patientName.reset();
+    spec.modality.reset();
+    spec.studyDescription.reset();
+    return spec;
+}
+
+const NamingCase kNamingCases[] = {
+    {"NoPositiveSeriesNumberMeansNoLeadingZeros",
+     {Img("0", "1"), Img("-1", "1")},
+     false,
+     {"DOE_JOHN.MR.HEAD.0.1.IMA", "DOE_JOHN.MR.HEAD.-1.1.IMA"}},
+    {"NoNumbersAtAll", {Img(nullptr, nullptr), Img(nullptr, nullptr)}, false,
+     {"DOE_JOHN.MR.HEAD.0.0.IMA", "DOE_JOHN.MR.HEAD.0.0.IMA"}},
+    {"InstanceWidthIsPerSeriesSeriesWidthPerRun",
+     {Img("1", "1"), Img("1", "9"), Img("2", "150"), Img("2", "3"), Img("10", "1")},
+     false,
+     {"DOE_JOHN.MR.HEAD.01.1.IMA", "DOE_JOHN.MR.HEAD.01.9.IMA", "DOE_JOHN.MR.HEAD.02.150.IMA",
+      "DOE_JOHN.MR.HEAD.02.003.IMA", "DOE_JOHN.MR.HEAD.10.1.IMA"}},
+    {"NegativeInstanceBelowAWiderMaximumGetsZerosBeforeItsSign",
+     {Img("1", "100"), Img("1", "-5")},
+     false,
+     {"DOE_JOHN.MR.HEAD.1.100.IMA", "DOE_JOHN.MR.HEAD.1.0-5.IMA"}},
+    {"EmptyTextsLeaveThreeLeadingDots", {Bare("1", "7"), Bare("1", "120"), Bare("10", "1")}, false,
+     {"...01.007.IMA", "...01.120.IMA", "...10.1.IMA"}},
+    {"IntegerStrings",
+     {Img("+7", "12abc"), Img("abc", " 5"), Img("", "3")},
+     false,
+     {"DOE_JOHN.MR.HEAD.7.12.IMA", "DOE_JOHN.MR.HEAD.0.5.IMA", "DOE_JOHN.MR.HEAD.0.3.IMA"}},
+    {"TrailingAndLeadingSpacesAreDropped",
+     {With(With(Img("1", "1"), &ImageSpec::patientName, "DOE^JOHN "), &ImageSpec::studyDescription, " HEAD ")},
+     false,
+     {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
+    {"OnlyTheFirstValueOfAMultiValuedText",
+     {With(With(Img("1", "1"), &ImageSpec::patientName, "A^B\\C^D"), &ImageSpec::studyDescription, "ONE\\TWO")},
+     false,
+     {"A_B.MR.ONE.1.1.IMA"}},
+    {"LowerCaseIsUpperCasedInTheName",
+     {With(With(Img("1", "1"), &ImageSpec::patientName, "doe^john"), &ImageSpec::modality, "mr")},
+     false,
+     {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
+    {"DateOfEightDigits", {With(Img("1", "1"), &ImageSpec::seriesDate, "20000131")}, true,
+     {"DOE_JOHN.MR.HEAD.1.1.2000-01-31.IMA"}},
+    {"DateOfFourCharacters", {With(Img("1", "1"), &ImageSpec::seriesDate, "2000")}, true,
+     {"DOE_JOHN.MR.HEAD.1.1.2000--.IMA"}},
+    {"DateOfSixCharacters", {With(Img("1", "1"), &ImageSpec::seriesDate, "200001")}, true,
+     {"DOE_JOHN.MR.HEAD.1.1.2000-01-.IMA"}},
+    {"MissingDateLeavesTwoDots", {Img("1", "1")}, true, {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
+    {"EmptyDateLeavesTwoDots", {With(Img("1", "1"), &ImageSpec::seriesDate, "")}, true,
+     {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
+    {"DateIsNotReadWithTheOptionOff", {With(Img("1", "1"), &ImageSpec::seriesDate, "20000131")}, false,
+     {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
+    // The date is not cleaned, yet the name must stay one entry of the folder.
+    {"SlashesFromTheDateBecomeUnderscores", {With(Img("1", "1"), &ImageSpec::seriesDate, "../../x")}, true,
+     {"DOE_JOHN.MR.HEAD.1.1..._.-._-X.IMA"}},
+    {"EqualTextsAndNumbersGiveEqualNames", {Img("1", "1"), Img("1", "1")}, false,
+     {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.1.IMA"}},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamingTable, ::testing::ValuesIn(kNamingCases),
+                         [](const ::testing::TestParamInfo<NamingCase>& param) { return param.param.label; });
+
+TEST(Naming, NulByteInTheDateCannotCutTheName)
+{
+    TempDir dir;
+    ImageSpec spec = Img("1", "1");
+    spec.seriesDate = std::string("20\0/0131", 8);
+    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    ::mkdir((dir / "out").c_str(), 0755);
+    fixtures::RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out", true), feedback);
+    ASSERT_EQ(job.Images().size(), 1u);
+    const std::string name = BaseName(job.Images()[0]->m_destPath);
+    EXPECT_EQ(name.find('\0'), std::string::npos);
+    EXPECT_EQ(name.find('/'), std::string::npos);
+    EXPECT_EQ(name.substr(0, 21), "DOE_JOHN.MR.HEAD.1.1.");
+    EXPECT_EQ(name.substr(name.size() - 4), ".IMA");
+    EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});
+}
