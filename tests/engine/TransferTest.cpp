@@ -1,0 +1,404 @@
+// Whole runs on real folders: copy and move, progress and error texts, the
+// stop at the first failed file, and the removal of the sources.
+#include "EngineTestSupport.h"
+#include "engine/StatusTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace enginetest;
+using fixtures::FileSetImage;
+using fixtures::ListTree;
+using fixtures::ReadBytes;
+using fixtures::RecordingFeedback;
+using fixtures::TempDir;
+
+namespace {
+
+const std::string kCopyError =
+    "Error copying/moving file(s).\nMake sure the source folder is readable and the\ndestination folder is writeable.";
+const std::string kDoneWithNote = "DONE!  Could not remove source files/folders.";
+
+// Three images in one folder at the top of the source; names N0..N2 below.
+std::vector<FileSetImage> ThreeImages(const std::string& folder = "IMAGES")
+{
+    return {{folder + "\\IM0", Img("1", "1")}, {folder + "\\IM1", Img("1", "2")}, {folder + "\\IM2", Img("2", "1")}};
+}
+
+const std::vector<std::string> kThreeNames = {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA",
+                                              "DOE_JOHN.MR.HEAD.2.1.IMA"};
+
+const std::vector<std::string> kThreeProgress = {"Working... (file 0/3)", "Working... (file 1/3)",
+                                                 "Working... (file 2/3)"};
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void MakeFolder(const std::string& path)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+}
+
+} // namespace
+
+TEST(Transfer, CopyModeCopiesEveryFileAndLeavesTheSourceAlone)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    MakeFolder(dir / "out");
+    const std::vector<std::string> sourceBefore = ListTree(dir / "src");
+    const std::string original = ReadBytes(dir / "src/IMAGES/IM1");
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+
+    EXPECT_EQ(feedback.Statuses(), kThreeProgress); // no "DONE!" without the delete option
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    EXPECT_FALSE(job.LastRemovalFailed());
+    EXPECT_EQ(ListTree(dir / "out"), kThreeNames);
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), original);
+    EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
+}
+
+TEST(Transfer, NoRecordsMeansNoStatusAndNoFileOperation)
+{
+    TempDir dir;
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {fixtures::Patient({})});
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.events.empty());
+    EXPECT_TRUE(ListTree(dir / "out").empty());
+    EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DICOMDIR"});
+}
+
+TEST(Transfer, SameFolderTextMovesInPlace)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    const std::string original = ReadBytes(dir / "src/IM1");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src"), feedback);
+    EXPECT_EQ(ListTree(dir / "src"),
+              (std::vector<std::string>{"DICOMDIR", "DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), original);
+    EXPECT_EQ(feedback.Statuses(), (std::vector<std::string>{"Working... (file 0/2)", "Working... (file 1/2)"}));
+}
+
+struct OtherSpelling
+{
+    const char* label;
+    std::string destSuffix; // the same folder, written differently
+};
+
+class SameFolderOtherText : public ::testing::TestWithParam<OtherSpelling>
+{
+};
+
+// Only equal texts mean move mode: the same folder written another way gets
+// copies beside the untouched sources.
+TEST_P(SameFolderOtherText, CopiesBesideTheSources)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    ASSERT_EQ(::symlink("src", (dir / "SRC").c_str()), 0); // another letter case, same folder
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / GetParam().destSuffix), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DICOMDIR", "DOE_JOHN.MR.HEAD.1.1.IMA",
+                                                               "DOE_JOHN.MR.HEAD.1.2.IMA", "IM0", "IM1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameFolderOtherText,
+                         ::testing::Values(OtherSpelling{"TrailingSlash", "src/"}, OtherSpelling{"OtherCase", "SRC"},
+                                           OtherSpelling{"DotComponent", "src/."}),
+                         [](const ::testing::TestParamInfo<OtherSpelling>& param) { return param.param.label; });
+
+struct StopCase
+{
+    const char* label;
+    bool deleteSource;
+};
+
+class ExistingTarget : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
+{
+    const bool deleteSource = GetParam().deleteSource;
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    MakeFolder(dir / "out");
+    fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA", "keep me");
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out", false, deleteSource), feedback);
+
+    const std::vector<RecordingFeedback::Event> expected = {
+        {false, "Working... (file 0/3)"}, {false, "Working... (file 1/3)"}, {true, kCopyError}};
+    EXPECT_EQ(feedback.events, expected); // and with deletion on, no "DONE!" either
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
+    EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    ASSERT_EQ(job.Images().size(), 3u);
+    EXPECT_EQ(job.Images()[1]->m_destPath, dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA");
+    EXPECT_TRUE(job.Images()[2]->m_destPath.empty());
+    EXPECT_TRUE(job.Images()[2]->m_seriesText.empty());
+
+    // What was not transferred stays, and so does the DICOMDIR that describes it.
+    EXPECT_TRUE(Exists(dir / "src/DICOMDIR"));
+    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM1"));
+    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM2"));
+    EXPECT_EQ(Exists(dir / "src/IMAGES/IM0"), !deleteSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExistingTarget,
+                         ::testing::Values(StopCase{"Copy", false}, StopCase{"MoveAndDelete", true}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.label; });
+
+TEST(Transfer, TwoRecordsWithTheSameNameStopAtTheSecond)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"A", Img("1", "1")}, {"B", Img("1", "1")}, {"C", Img("1", "2")}});
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA"), ReadBytes(dir / "src/A"));
+    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+}
+
+TEST(Transfer, MissingSourceFileStopsTheTransfer)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    MakeFolder(dir / "out");
+    ASSERT_EQ(::unlink((dir / "src/IMAGES/IM0").c_str()), 0);
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_EQ(feedback.Statuses(), std::vector<std::string>{"Working... (file 0/3)"});
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_TRUE(ListTree(dir / "out").empty());
+}
+
+TEST(Transfer, MissingDestinationFolderStopsAtTheFirstFile)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "nowhere"), feedback);
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+}
+
+TEST(Transfer, CopyModeNeverChangesAReadOnlySource)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}});
+    ASSERT_EQ(::chmod((dir / "src/IM0").c_str(), 0444), 0);
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(Mode(dir / "src/IM0"), 0444u);
+    EXPECT_EQ(Mode(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA"), 0444u); // the copy keeps the mode too
+}
+
+TEST(Transfer, MoveModeClearsTheReadOnlyBitEvenWhenTheMoveFails)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    ASSERT_EQ(::chmod((dir / "src/IM0").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((dir / "src/IM1").c_str(), 0444), 0);
+    fixtures::WriteBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA", "in the way");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src"), feedback);
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_EQ(Mode(dir / "src/DOE_JOHN.MR.HEAD.1.1.IMA"), 0644u); // moved, without the bit
+    EXPECT_EQ(Mode(dir / "src/IM1"), 0644u);                      // not moved, bit gone all the same
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "in the way");
+}
+
+struct RemovalCase
+{
+    const char* label;
+    std::vector<FileSetImage> images;
+    bool sameFolder;                       // destination = source folder text
+    std::string expectedStatus;            // the final status text
+    std::vector<std::string> expectedLeft; // what the source folder holds afterwards
+};
+
+class Removal : public ::testing::TestWithParam<RemovalCase>
+{
+};
+
+TEST_P(Removal, RemovesWhatCanGoAndSaysSo)
+{
+    const RemovalCase& c = GetParam();
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", c.images);
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", c.sameFolder ? dir / "src" : dir / "out", false, true), feedback);
+
+    std::vector<std::string> progress;
+    for (std::size_t i = 0; i < c.images.size(); ++i)
+        progress.push_back("Working... (file " + std::to_string(i) + "/" + std::to_string(c.images.size()) + ")");
+    EXPECT_EQ(feedback.Statuses(), Concat(progress, {c.expectedStatus}));
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    EXPECT_EQ(job.LastRemovalFailed(), c.expectedStatus != "DONE!");
+    EXPECT_EQ(ListTree(dir / "src"), c.expectedLeft);
+    if (!c.sameFolder) {
+        EXPECT_EQ(ListTree(dir / "out").size(), c.images.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Removal,
+    ::testing::Values(
+        RemovalCase{"EmptiedFolderIsRemoved", ThreeImages(), false, "DONE!", {}},
+        RemovalCase{"NestedFoldersKeepTheTopFolder",
+                    {{"DICOM\\ST0\\SE0\\IM0", Img("1", "1")}, {"DICOM\\ST0\\SE1\\IM0", Img("2", "1")}},
+                    false,
+                    kDoneWithNote,
+                    {"DICOM/", "DICOM/ST0/", "DICOM/ST0/SE0/", "DICOM/ST0/SE1/"}},
+        RemovalCase{"FilesAtTheTopAreMovedAway", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}}, false, "DONE!", {}},
+        RemovalCase{"InPlaceKeepsTheRenamedImages",
+                    ThreeImages(),
+                    true,
+                    "DONE!",
+                    {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA", "DOE_JOHN.MR.HEAD.2.1.IMA"}},
+        // The first image's file carries the name the second one is given:
+        // after the run that entry is a renamed image, not a source.
+        RemovalCase{"InPlaceEntryNowNamingAnImageStays",
+                    {{"DOE_JOHN.MR.HEAD.1.1.IMA", Img("1", "2")}, {"IM1", Img("1", "1")}},
+                    true,
+                    "DONE!",
+                    {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}}),
+    [](const ::testing::TestParamInfo<RemovalCase>& param) { return param.param.label; });
+
+TEST(Removal, SameFolderWrittenDifferentlyStillProtectsRenamedImages)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"DOE_JOHN.MR.HEAD.1.1.IMA", Img("1", "2")}, {"IM1", Img("1", "1")}});
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src/", false, true), feedback);
+    EXPECT_EQ(feedback.Statuses().back(), "DONE!");
+    EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+}
+
+TEST(Removal, MissingDicomDirAddsTheNote)
+{
+    TempDir dir;
+    MakeFolder(dir / "src");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src", false, true), feedback);
+    EXPECT_EQ(feedback.Statuses(), std::vector<std::string>{kDoneWithNote});
+    EXPECT_TRUE(job.LastRemovalFailed());
+}
+
+// A DICOMDIR that cannot be deleted (a read-only medium) only adds the note;
+// the entries are still removed. A /proc/self/fd link reads like the file but
+// cannot be unlinked, not even by root.
+TEST(Removal, UndeletableDicomDirStillRemovesTheEntries)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    MakeFolder(dir / "out");
+    const int fd = ::open((dir / "src/DICOMDIR").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RunSettings settings = Settings(dir / "src", dir / "out", false, true);
+    settings.m_dicomDirPath = "/proc/self/fd/" + std::to_string(fd);
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(settings, feedback);
+    ::close(fd);
+    EXPECT_EQ(feedback.Statuses(), Concat(kThreeProgress, {kDoneWithNote}));
+    EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DICOMDIR"});
+    EXPECT_EQ(ListTree(dir / "out"), kThreeNames);
+}
+
+// A read-only folder at the top of the source: root moves the files out and
+// removes it; anyone else cannot move out of it, so each move falls back to a
+// copy and the folder, still full, stays with the note.
+TEST(Removal, ReadOnlyTopLevelFolder)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", ThreeImages());
+    ASSERT_EQ(::chmod((dir / "src/IMAGES").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((dir / "src/DICOMDIR").c_str(), 0444), 0);
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out", false, true), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(ListTree(dir / "out"), kThreeNames);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(feedback.Statuses().back(), "DONE!");
+        EXPECT_TRUE(ListTree(dir / "src").empty());
+    } else {
+        EXPECT_EQ(feedback.Statuses().back(), kDoneWithNote);
+        EXPECT_EQ(ListTree(dir / "src"),
+                  (std::vector<std::string>{"IMAGES/", "IMAGES/IM0", "IMAGES/IM1", "IMAGES/IM2"}));
+    }
+}
+
+TEST(Run, SecondRunStartsFromNothing)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "big", {{"IM0", Img("12", "1")}, {"IM1", Img("3", "120")}});
+    fixtures::WriteFileSet(dir / "small", {{"IM0", Img("3", "7")}});
+    MakeFolder(dir / "out1");
+    MakeFolder(dir / "out2");
+
+    CRenameJob job;
+    RecordingFeedback first;
+    job.Run(Settings(dir / "big", dir / "out1"), first);
+    EXPECT_EQ(job.MaxSeries(), 12);
+    RecordingFeedback second;
+    job.Run(Settings(dir / "small", dir / "out2"), second);
+    EXPECT_EQ(job.MaxSeries(), 3);
+    ASSERT_EQ(job.Images().size(), 1u);
+    ASSERT_EQ(job.SeriesMaxima().size(), 1u);
+    EXPECT_EQ(job.SeriesMaxima()[0]->maxInstance, 7);
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"IM0"});
+    EXPECT_EQ(ListTree(dir / "out2"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.3.7.IMA"});
+    EXPECT_EQ(second.Statuses(), std::vector<std::string>{"Working... (file 0/1)"});
+
+    // The same run again finds its names taken: it stops at the first file.
+    RecordingFeedback third;
+    job.Run(Settings(dir / "small", dir / "out2"), third);
+    EXPECT_EQ(third.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    RecordingFeedback fourth;
+    job.Run(Settings(dir / "small", dir / "out1"), fourth);
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+}
+
+TEST(Run, StatusTextsComeFromTheSharedTable)
+{
+    EXPECT_STREQ(StatusTexts::kCopyError, kCopyError.c_str());
+    EXPECT_EQ(std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote, kDoneWithNote);
+    EXPECT_STREQ(StatusTexts::kWorking, "Working...");
+}

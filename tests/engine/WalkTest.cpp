@@ -1,0 +1,257 @@
+// The DICOMDIR walk: which records become images, in what order, with which
+// source paths and source entries, and what is read from each file.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace enginetest;
+using fixtures::DirRecord;
+using fixtures::Image;
+using fixtures::ImageSpec;
+using fixtures::Patient;
+using fixtures::Series;
+using fixtures::Study;
+using fixtures::TempDir;
+
+namespace {
+
+// Plans a run over a DICOMDIR with `topLevel` in `dir`/src.
+void PlanTree(CRenameJob& job, const TempDir& dir, const std::vector<DirRecord>& topLevel)
+{
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", topLevel);
+    job.Plan(Settings(dir / "src", dir / "out"));
+}
+
+} // namespace
+
+struct ShallowCase
+{
+    const char* label;
+    std::vector<DirRecord> tree;
+};
+
+class ShallowTree : public ::testing::TestWithParam<ShallowCase>
+{
+};
+
+TEST_P(ShallowTree, GivesNoRecordAndNoEntry)
+{
+    TempDir dir;
+    CRenameJob job;
+    PlanTree(job, dir, GetParam().tree);
+    EXPECT_TRUE(job.Images().empty());
+    EXPECT_TRUE(job.SourceEntries().empty());
+    EXPECT_EQ(job.MaxSeries(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShallowTree,
+    ::testing::Values(ShallowCase{"NoRecords", {}}, ShallowCase{"PatientsOnly", {Patient({}), Patient({})}},
+                      ShallowCase{"StudiesWithoutSeries", {Patient({Study({}), Study({})})}},
+                      ShallowCase{"SeriesWithoutImages", {Patient({Study({Series({})})})}},
+                      // A file ID above the fourth level is never looked at.
+                      ShallowCase{"FileIdsOnUpperLevels",
+                                  {DirRecord{"PATIENT", "P\\1", {DirRecord{"STUDY", "S\\1",
+                                                                           {DirRecord{"SERIES", "E\\1", {}}}}}}}}),
+    [](const ::testing::TestParamInfo<ShallowCase>& param) { return param.param.label; });
+
+TEST(Walk, MissingOrNonDicomDirectoryGivesNoRecord)
+{
+    TempDir dir;
+    CRenameJob job;
+    job.Plan(Settings(dir / "nothing", dir / "out"));
+    EXPECT_TRUE(job.Images().empty());
+
+    fixtures::WriteBytes(dir / "src/DICOMDIR", "this is not DICOM at all");
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_TRUE(job.Images().empty());
+
+    fixtures::WriteImage(dir / "img/DICOMDIR"); // DICOM, but no directory records
+    job.Plan(Settings(dir / "img", dir / "out"));
+    EXPECT_TRUE(job.Images().empty());
+}
+
+TEST(Walk, VisitsEveryFourthLevelRecordDepthFirstWhateverItsType)
+{
+    TempDir dir;
+    CRenameJob job;
+    PlanTree(job, dir,
+             {Patient({Study({Series({Image("A\\1"), Image("A\\2", "SR DOCUMENT")}), Series({Image("B\\1")})}),
+                       Study({Series({Image("C\\1", "PRESENTATION")})})}),
+              Patient({Study({Series({Image("D\\1"), Image("A\\3")})})})});
+    std::vector<std::string> paths;
+    for (const auto& image : job.Images())
+        paths.push_back(image->m_sourcePath);
+    EXPECT_EQ(paths, (std::vector<std::string>{dir / "src/A/1", dir / "src/A/2", dir / "src/B/1", dir / "src/C/1",
+                                               dir / "src/D/1", dir / "src/A/3"}));
+    EXPECT_EQ(Entries(job), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+TEST(Walk, SourceEntriesKeepFirstOccurrenceOrderAndCase)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IMAGES\\A", {}}, {"IMAGES\\B", {}}, {"images\\C", {}}, {"IM0001", {}}});
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(job.Images().size(), 4u);
+    EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES", "images", "IM0001"}));
+}
+
+struct PathCase
+{
+    const char* label;
+    std::string fileId;
+    std::string sourceSuffix; // appended to the source folder text
+    std::string expectedPath; // relative to the temp folder
+    std::string expectedEntry;
+};
+
+class SourcePath : public ::testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P(SourcePath, JoinsFolderAndFileIdWithOneSeparator)
+{
+    const PathCase& c = GetParam();
+    TempDir dir;
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {Patient({Study({Series({Image(c.fileId)})})})});
+    RunSettings settings = Settings(dir / "src", dir / "out");
+    settings.m_sourceFolder += c.sourceSuffix;
+    CRenameJob job;
+    job.Plan(settings);
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / c.expectedPath);
+    EXPECT_EQ(Entries(job), std::vector<std::string>{c.expectedEntry});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourcePath,
+    ::testing::Values(PathCase{"Nested", "DICOM\\ST000\\SE000\\IM000", "", "src/DICOM/ST000/SE000/IM000", "DICOM"},
+                      PathCase{"FolderEndingInSlash", "DICOM\\ST000\\SE000\\IM000", "/",
+                               "src//DICOM/ST000/SE000/IM000", "DICOM"},
+                      PathCase{"OneComponent", "IM0001", "", "src/IM0001", "IM0001"},
+                      PathCase{"LeadingBackslash", "\\IMAGES\\A", "", "src//IMAGES/A", "IMAGES"}),
+    [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.label; });
+
+struct SkipCase
+{
+    const char* label;
+    std::optional<std::string> fileId;
+};
+
+class UnusableFileId : public ::testing::TestWithParam<SkipCase>
+{
+};
+
+// A DICOMDIR is outside input: a record whose ID is missing, names nothing,
+// or could lead out of the source folder is passed over; its neighbours are not.
+TEST_P(UnusableFileId, SkipsOnlyThatRecord)
+{
+    TempDir dir;
+    fixtures::WriteImage(dir / "src/OK/1");
+    fixtures::WriteImage(dir / "src/OK/2");
+    fixtures::WriteImage(dir / "outside");
+    CRenameJob job;
+    PlanTree(job, dir, {Patient({Study({Series({Image("OK\\1"), Image(GetParam().fileId), Image("OK\\2")})})})});
+    ASSERT_EQ(job.Images().size(), 2u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
+    EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFileId,
+    ::testing::Values(SkipCase{"Absent", std::nullopt}, SkipCase{"Empty", std::string()},
+                      SkipCase{"OnlyBackslashes", std::string("\\\\\\")}, SkipCase{"OnlySpaces", std::string("   ")},
+                      SkipCase{"DotDotFirst", std::string("..\\outside")},
+                      SkipCase{"DotInTheMiddle", std::string("OK\\.\\1")},
+                      SkipCase{"DotDotLast", std::string("OK\\..")}, SkipCase{"LoneDot", std::string(".")},
+                      SkipCase{"SlashInAComponent", std::string("OK\\../../outside")},
+                      SkipCase{"AbsoluteSlash", std::string("/etc/passwd")},
+                      SkipCase{"NulByte", std::string("OK\\1\0/../outside", 17)}),
+    [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
+
+TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
+{
+    TempDir dir;
+    fixtures::WriteBytes(dir / "src/TXT/1", "plain text, not DICOM");
+    CRenameJob job;
+    PlanTree(job, dir, {Patient({Study({Series({Image("NOPE\\1"), Image("TXT\\1")})})})});
+    ASSERT_EQ(job.Images().size(), 2u);
+    for (const auto& image : job.Images()) {
+        EXPECT_TRUE(image->m_patientName.empty());
+        EXPECT_TRUE(image->m_modality.empty());
+        EXPECT_TRUE(image->m_studyDescription.empty());
+        EXPECT_EQ(image->m_seriesNumber, 0);
+        EXPECT_EQ(image->m_instanceNumber, 0);
+    }
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/NOPE/1");
+    EXPECT_EQ(Entries(job), (std::vector<std::string>{"NOPE", "TXT"}));
+    EXPECT_EQ(DestNames(job), (std::vector<std::string>{"...0.0.IMA", "...0.0.IMA"}));
+}
+
+struct EncodingCase
+{
+    fixtures::Encoding encoding;
+    bool meta;
+};
+
+class FileEncoding : public ::testing::TestWithParam<EncodingCase>
+{
+};
+
+TEST_P(FileEncoding, AttributesReadTheSame)
+{
+    TempDir dir;
+    ImageSpec spec;
+    spec.patientName = "ROE^JANE";
+    spec.modality = "CT";
+    spec.studyDescription = "Chest";
+    spec.seriesNumber = "4";
+    spec.instanceNumber = "17";
+    spec.seriesDate = "19991231";
+    spec.encoding = GetParam().encoding;
+    spec.withMetaHeader = GetParam().meta;
+    spec.pixelBytes = 64 * 1024; // well beyond the read limit
+    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out", true));
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{"ROE_JANE.CT.CHEST.4.17.1999-12-31.IMA"});
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FileEncoding,
+                         ::testing::Values(EncodingCase{fixtures::Encoding::ExplicitLittle, true},
+                                           EncodingCase{fixtures::Encoding::ImplicitLittle, true},
+                                           EncodingCase{fixtures::Encoding::ExplicitBig, true},
+                                           EncodingCase{fixtures::Encoding::ExplicitLittle, false},
+                                           EncodingCase{fixtures::Encoding::ImplicitLittle, false},
+                                           EncodingCase{fixtures::Encoding::ExplicitBig, false}));
+
+TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
+{
+    TempDir dir;
+    ImageSpec spec;
+    spec.pixelBytes = 10000;
+    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    // Cut the file in the middle of its pixel data, the last element.
+    ASSERT_EQ(::truncate((dir / "src/IM1").c_str(), static_cast<off_t>(fixtures::ReadBytes(dir / "src/IM1").size() - 5000)), 0);
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+}
+
+TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "picked", {{"IM1", {}}});
+    RunSettings settings = Settings(dir / "picked", dir / "out");
+    settings.m_sourceFolder = dir / "edited";
+    CRenameJob job;
+    job.Plan(settings);
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "edited/IM1");
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{"...0.0.IMA"}); // nothing there to read
+}
