@@ -1,0 +1,198 @@
+// The six file operations: the contracts the run relies on.
+#include "EngineTestSupport.h"
+#include "platform/FileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <sys/time.h>
+
+using namespace enginetest;
+using fixtures::ListTree;
+using fixtures::ReadBytes;
+using fixtures::TempDir;
+using fixtures::WriteBytes;
+
+namespace {
+
+std::string Pattern(std::size_t size)
+{
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+    return data;
+}
+
+void SetMtime(const std::string& path, time_t seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct timespec Mtime(const std::string& path)
+{
+    struct stat st{};
+    ::lstat(path.c_str(), &st);
+    return st.st_mtim;
+}
+
+} // namespace
+
+TEST(MoveFile, RenamesAndNeverReplaces)
+{
+    TempDir dir;
+    WriteBytes(dir / "a", "A");
+    WriteBytes(dir / "b", "B");
+    EXPECT_FALSE(platform::MoveFile(dir / "a", dir / "b"));
+    EXPECT_EQ(ReadBytes(dir / "a"), "A");
+    EXPECT_EQ(ReadBytes(dir / "b"), "B");
+
+    EXPECT_TRUE(platform::MoveFile(dir / "a", dir / "c"));
+    EXPECT_FALSE(Exists(dir / "a"));
+    EXPECT_EQ(ReadBytes(dir / "c"), "A");
+    EXPECT_FALSE(platform::MoveFile(dir / "missing", dir / "d"));
+    EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"b", "c"}));
+}
+
+// /dev/shm is a tmpfs, another file system than the temporary folder's on
+// most machines: the move becomes a copy, then the source goes.
+TEST(MoveFile, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
+{
+    TempDir dir;
+    struct statfs here{};
+    struct statfs shm{};
+    if (::statfs("/dev/shm", &shm) != 0 || ::statfs(dir.Path().c_str(), &here) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        here.f_type == shm.f_type)
+        GTEST_SKIP() << "no second file system to move across";
+    const std::string shmDir = "/dev/shm/vantrel-move-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(shmDir.c_str(), 0700), 0);
+    const std::string data = Pattern(300000);
+    WriteBytes(shmDir + "/img", data);
+    ASSERT_EQ(::chmod((shmDir + "/img").c_str(), 0640), 0);
+    SetMtime(shmDir + "/img", 946684800, 123456789);
+
+    WriteBytes(dir / "taken", "keep");
+    EXPECT_FALSE(platform::MoveFile(shmDir + "/img", dir / "taken"));
+    EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
+    EXPECT_TRUE(Exists(shmDir + "/img"));
+
+    EXPECT_TRUE(platform::MoveFile(shmDir + "/img", dir / "moved"));
+    const bool sourceGone = !Exists(shmDir + "/img");
+    ::unlink((shmDir + "/img").c_str());
+    ::rmdir(shmDir.c_str());
+    EXPECT_TRUE(sourceGone);
+    EXPECT_EQ(ReadBytes(dir / "moved"), data);
+    EXPECT_EQ(Mode(dir / "moved"), 0640u);
+    EXPECT_EQ(Mtime(dir / "moved").tv_sec, 946684800);
+    EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"moved", "taken"}));
+}
+
+TEST(CopyFile, KeepsDataModeAndModificationTime)
+{
+    TempDir dir;
+    const std::string data = Pattern(3 * 1024 * 1024 + 17);
+    WriteBytes(dir / "src", data);
+    ASSERT_EQ(::chmod((dir / "src").c_str(), 0604), 0);
+    SetMtime(dir / "src", 946684800, 500000000);
+    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    EXPECT_EQ(ReadBytes(dir / "dst"), data);
+    EXPECT_EQ(Mode(dir / "dst"), 0604u);
+    EXPECT_EQ(Mtime(dir / "dst").tv_sec, 946684800);
+    EXPECT_EQ(Mtime(dir / "dst").tv_nsec, 500000000);
+    EXPECT_EQ(ReadBytes(dir / "src"), data);
+    EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"dst", "src"}));
+}
+
+TEST(CopyFile, EmptyFileIsCopied)
+{
+    TempDir dir;
+    WriteBytes(dir / "src", "");
+    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    EXPECT_EQ(ReadBytes(dir / "dst"), "");
+}
+
+struct FailedCopy
+{
+    const char* label;
+    const char* from; // relative to the temp folder
+    const char* to;
+};
+
+class CopyFailure : public ::testing::TestWithParam<FailedCopy>
+{
+};
+
+// A failed copy leaves the folder exactly as it was: no partial file, no
+// temporary file, nothing overwritten.
+TEST_P(CopyFailure, LeavesNothingBehind)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "data");
+    WriteBytes(dir / "taken", "keep");
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
+    const std::vector<std::string> before = ListTree(dir.Path());
+    EXPECT_FALSE(platform::CopyFile(dir / GetParam().from, dir / GetParam().to, true));
+    EXPECT_EQ(ListTree(dir.Path()), before);
+    EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
+                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken"},
+                                           FailedCopy{"TargetIsALink", "taken", "link"},
+                                           FailedCopy{"TargetIsAFolder", "file", "folder"},
+                                           FailedCopy{"SourceMissing", "missing", "new"},
+                                           FailedCopy{"SourceIsAFolder", "folder", "new"},
+                                           FailedCopy{"SourceIsALink", "link", "new"},
+                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new"}),
+                         [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
+
+TEST(FileAttributes, ReportWhatTheRunNeeds)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "x");
+    WriteBytes(dir / "readonly", "x");
+    ASSERT_EQ(::chmod((dir / "readonly").c_str(), 0444), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("folder", (dir / "dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
+
+    EXPECT_EQ(platform::GetFileAttributes(dir / "missing"), platform::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(platform::GetFileAttributes(dir / "file"), platform::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(platform::GetFileAttributes(dir / "readonly"), platform::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(platform::GetFileAttributes(dir / "folder"), platform::FILE_ATTRIBUTE_DIRECTORY);
+    // A link is never followed: a link to a folder is a file, a dangling one exists.
+    EXPECT_EQ(platform::GetFileAttributes(dir / "dirlink") & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(platform::GetFileAttributes(dir / "dangling"), platform::INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FileAttributes, SettingAndClearingReadOnly)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "x");
+    ASSERT_EQ(::chmod((dir / "file").c_str(), 0666), 0);
+    platform::SetFileAttributes(dir / "file", platform::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Mode(dir / "file"), 0444u);
+    platform::SetFileAttributes(dir / "file", platform::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Mode(dir / "file"), 0644u);
+    EXPECT_EQ(platform::GetFileAttributes(dir / "file"), platform::FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(DeleteAndRemove, OnlyWhatTheyAreFor)
+{
+    TempDir dir;
+    WriteBytes(dir / "full/file", "x");
+    ASSERT_EQ(::mkdir((dir / "empty").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("full", (dir / "link").c_str()), 0);
+
+    EXPECT_FALSE(platform::RemoveDirectory(dir / "full"));
+    EXPECT_FALSE(platform::DeleteFile(dir / "full"));
+    EXPECT_FALSE(platform::RemoveDirectory(dir / "link"));
+    EXPECT_TRUE(platform::DeleteFile(dir / "link")); // the link goes, not what it points to
+    EXPECT_TRUE(platform::RemoveDirectory(dir / "empty"));
+    EXPECT_FALSE(platform::DeleteFile(dir / "missing"));
+    EXPECT_TRUE(platform::DeleteFile(dir / "full/file"));
+    EXPECT_TRUE(platform::RemoveDirectory(dir / "full"));
+    EXPECT_TRUE(ListTree(dir.Path()).empty());
+}
