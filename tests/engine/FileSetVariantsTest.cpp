@@ -1,0 +1,197 @@
+// Real file sets as they reach users: pydicom's three-patient set, its
+// DICOMDIR as other writers encode it, one written by DCMTK's dcmmkdir, and
+// copies whose names a CD mount shows in lower case or with ";1" suffixes.
+#include "EngineTestSupport.h"
+#include "fixtures/PydicomFileSet.h"
+#include "platform/PathResolve.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace enginetest;
+using fixtures::ListTree;
+using fixtures::RecordingFeedback;
+using fixtures::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ExpectedNames(bool dated)
+{
+    std::vector<std::string> names;
+    for (const auto& image : fixtures::kPydicomImages)
+        names.push_back(dated ? image.dated : image.name);
+    return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Renames every entry below `folder` (deepest first) with `rename`.
+template <typename Rename>
+void RenameAll(const std::string& folder, Rename rename)
+{
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
+        return a.string().size() > b.string().size();
+    });
+    for (const fs::path& path : paths) {
+        const std::string newName = rename(path.filename().string(), fs::is_directory(path));
+        if (newName != path.filename().string())
+            fs::rename(path, path.parent_path() / newName);
+    }
+}
+
+std::string Lower(std::string name, bool)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string VersionSuffix(std::string name, bool isFolder)
+{
+    return isFolder ? name : name + ";1";
+}
+
+} // namespace
+
+TEST(PydicomFileSet, NamesFollowTheRulesInDicomDirOrder)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    for (bool dated : {false, true}) {
+        SCOPED_TRACE(dated);
+        CRenameJob job;
+        job.Plan(Settings(dir / "src", dir / "out", dated));
+        EXPECT_EQ(DestNames(job), ExpectedNames(dated));
+        EXPECT_EQ(Entries(job), (std::vector<std::string>{"77654033", "98892001", "98892003"}));
+        EXPECT_EQ(job.MaxSeries(), 700);
+        ASSERT_EQ(job.Images().size(), std::size(fixtures::kPydicomImages));
+        EXPECT_EQ(job.Images()[3]->m_sourcePath, dir / "src/77654033/CT2/17106");
+    }
+}
+
+class DicomDirVariant : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fs::copy_file(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam(), dir / "src/DICOMDIR",
+                  fs::copy_options::overwrite_existing);
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirVariant,
+                         ::testing::Values("DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
+                                           "DICOMDIR-nooffset"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = std::string(param.param).substr(9);
+                             return name;
+                         });
+
+TEST(PydicomFileSet, EmptyDicomDirGivesNoRecord)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fs::copy_file(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm", dir / "src/DICOMDIR",
+                  fs::copy_options::overwrite_existing);
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_TRUE(job.Images().empty());
+}
+
+struct MountCase
+{
+    const char* label;
+    std::string (*rename)(std::string, bool);
+    const char* dicomDirName;
+};
+
+class CdMount : public ::testing::TestWithParam<MountCase>
+{
+};
+
+// ISO 9660 without Rock Ridge: a default Linux mount shows names in lower
+// case, another keeps the ";1" version suffix. The set must rename to
+// exactly the names of the original.
+TEST_P(CdMount, RenamesLikeTheOriginal)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    RenameAll(dir / "src", GetParam().rename);
+
+    const std::string dicomDir = platform::FindDicomDir(dir / "src");
+    EXPECT_EQ(dicomDir, dir / ("src/" + std::string(GetParam().dicomDirName)));
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    RunSettings settings = Settings(dir / "src", dir / "out");
+    settings.m_dicomDirPath = dicomDir;
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(settings, feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    EXPECT_EQ(ListTree(dir / "out"), Sorted(ExpectedNames(false)));
+    for (const auto& image : job.Images())
+        EXPECT_TRUE(Exists(image->m_sourcePath)) << image->m_sourcePath;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CdMount,
+                         ::testing::Values(MountCase{"LowerCase", &Lower, "dicomdir"},
+                                           MountCase{"VersionSuffix", &VersionSuffix, "DICOMDIR;1"}),
+                         [](const ::testing::TestParamInfo<MountCase>& param) { return param.param.label; });
+
+TEST(CdMount, NamesThatExistAsWrittenWin)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IMAGES\\IM1", Img("1", "1")}});
+    fixtures::WriteImage(dir / "src/images/IM1", Img("2", "2")); // a second folder in another case
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"IMAGES"});
+}
+
+TEST(CdMount, FolderNamedDicomDirIsNotTheDicomDir)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "DICOMDIR").c_str(), 0755), 0);
+    EXPECT_EQ(platform::FindDicomDir(dir.Path()), "");
+    fixtures::WriteBytes(dir / "dicomdir.", "x");
+    EXPECT_EQ(platform::FindDicomDir(dir.Path()), dir / "dicomdir.");
+}
+
+#ifdef DCMMKDIR_PROGRAM
+TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
+{
+    TempDir dir;
+    fixtures::ImageSpec ct = Img("2", "10");
+    ct.modality = "CT";
+    fixtures::WriteImage(dir / "src/IMAGES/IM1", Img("1", "1"));
+    fixtures::WriteImage(dir / "src/IMAGES/IM2", Img("1", "2"));
+    fixtures::WriteImage(dir / "src/IMAGES/SUB/IM3", ct);
+    const std::string command = std::string(DCMMKDIR_PROGRAM) + " -q +r +I +id '" + dir.Path() +
+                                "/src' +D '" + dir.Path() + "/src/DICOMDIR' IMAGES";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(Sorted(DestNames(job)), (std::vector<std::string>{"DOE_JOHN.CT.HEAD.2.10.IMA", "DOE_JOHN.MR.HEAD.1.1.IMA",
+                                                                "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"IMAGES"});
+}
+#endif
