@@ -1,0 +1,28 @@
+#include "Button.h"
+
+#include <QAbstractButton>
+
+bool CButton::EnableWindow(bool enable)
+{
+    if (!m_button)
+        return false;
+    const bool wasDisabled = !m_button->isEnabled();
+    m_button->setEnabled(enable);
+    return wasDisabled;
+}
+
+bool CButton::IsWindowEnabled() const
+{
+    return m_button && m_button->isEnabled();
+}
+
+int CButton::GetCheck() const
+{
+    return m_button && m_button->isChecked() ? 1 : 0;
+}
+
+void CButton::SetCheck(int check)
+{
+    if (m_button)
+        m_button->setChecked(check != 0);
+}

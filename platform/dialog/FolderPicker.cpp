@@ -1,0 +1,111 @@
+#include "FolderPicker.h"
+
+#include "TextConvert.h"
+#include "WinTypes.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include <deque>
+
+namespace {
+
+struct SeamState
+{
+    std::deque<std::string> answers;
+    std::vector<FolderPickerRequest> requests;
+};
+
+SeamState& Seam()
+{
+    static SeamState state;
+    return state;
+}
+
+QToolButton* NewFolderButton(QFileDialog& dialog)
+{
+    return dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+}
+
+} // namespace
+
+FolderPicker::FolderPicker(const BrowseInfo& info)
+    : m_dialog(std::make_unique<QFileDialog>(info.owner, ToQString(info.title)))
+{
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    m_dialog->setFileMode(QFileDialog::Directory);
+    m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_dialog->setWindowModality(info.owner ? Qt::WindowModal : Qt::ApplicationModal);
+    m_dialog->setDirectory(QDir::homePath());
+    if (info.flags & win::BIF_NONEWFOLDERBUTTON) {
+        // Read-only also takes "New Folder" off the context menu.
+        m_dialog->setOption(QFileDialog::ReadOnly, true);
+        if (QToolButton* button = NewFolderButton(*m_dialog))
+            button->hide();
+    }
+    if (info.callback)
+        info.callback(*this, win::BFFM_INITIALIZED, 0, info.data);
+}
+
+FolderPicker::~FolderPicker() = default;
+
+void FolderPicker::SetSelection(const std::string& folder)
+{
+    m_dialog->setDirectory(ToQString(folder));
+}
+
+bool FolderPicker::HasNewFolderButton() const
+{
+    const QToolButton* button = NewFolderButton(*m_dialog);
+    return button && !button->isHidden() && button->isEnabled();
+}
+
+std::string FolderPicker::Exec()
+{
+    if (m_dialog->exec() != QDialog::Accepted)
+        return std::string();
+    const QStringList chosen = m_dialog->selectedFiles();
+    if (chosen.isEmpty())
+        return std::string();
+    // Only a folder that exists on disk is a file-system path.
+    const QFileInfo folder(chosen.first());
+    if (!folder.isDir())
+        return std::string();
+    return ToStdString(QDir::toNativeSeparators(chosen.first()));
+}
+
+std::string BrowseForFolderPath(const BrowseInfo& info)
+{
+    FolderPicker picker(info);
+    SeamState& seam = Seam();
+    if (!seam.answers.empty()) {
+        const std::string answer = seam.answers.front();
+        seam.answers.pop_front();
+        seam.requests.push_back(FolderPickerRequest{
+            info.owner, ToStdString(picker.Dialog().windowTitle()),
+            ToStdString(picker.Dialog().directory().absolutePath()), picker.HasNewFolderButton()});
+        return answer;
+    }
+    return picker.Exec();
+}
+
+void FolderPickerSeam::SetNextAnswer(const std::string& folder)
+{
+    Seam().answers.push_back(folder);
+}
+
+std::vector<FolderPickerRequest> FolderPickerSeam::TakeRequests()
+{
+    std::vector<FolderPickerRequest> requests;
+    requests.swap(Seam().requests);
+    return requests;
+}
+
+void FolderPickerSeam::Reset()
+{
+    Seam().answers.clear();
+    Seam().requests.clear();
+}

@@ -1,0 +1,45 @@
+#include "Menu.h"
+
+#include "TextConvert.h"
+#include "WinTypes.h"
+
+#include <QAction>
+#include <QMenu>
+
+bool CMenu::AppendMenu(unsigned flags, unsigned id, const std::string& text)
+{
+    if (!m_menu)
+        return false;
+    if (flags & win::MF_SEPARATOR) {
+        m_menu->addSeparator();
+        return true;
+    }
+    QAction* action = m_menu->addAction(ToQString(text));
+    action->setData(id);
+    return true;
+}
+
+int CMenu::GetMenuItemCount() const
+{
+    return m_menu ? static_cast<int>(m_menu->actions().size()) : -1;
+}
+
+int CMenu::GetMenuItemID(int position) const
+{
+    if (!m_menu || position < 0 || position >= m_menu->actions().size())
+        return -1;
+    const QAction* action = m_menu->actions().at(position);
+    return action->isSeparator() ? 0 : static_cast<int>(CommandIdOf(action));
+}
+
+std::string CMenu::GetMenuString(int position) const
+{
+    if (!m_menu || position < 0 || position >= m_menu->actions().size())
+        return std::string();
+    return ToStdString(m_menu->actions().at(position)->text());
+}
+
+unsigned CommandIdOf(const QAction* action)
+{
+    return action ? action->data().toUInt() : 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+// Shows a modal message box: `text`, the icon that `type` names (MB_ICONERROR:
+// the error icon), one OK button, and the application name as caption. It is
+// modal to `owner`, or to the application's main window when there is none.
+// Returns the button chosen (IDOK).
+int AfxMessageBox(const std::string& text, unsigned type = 0, QWidget* owner = nullptr);
+
+// What a message box was asked to show.
+struct MessageBoxRequest
+{
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+    QPointer<QWidget> owner;
+};
+
+// Test seam: while answers are queued, AfxMessageBox shows nothing, records
+// the request and returns the next answer. The program itself never queues.
+class MessageBoxSeam
+{
+public:
+    static void SetNextAnswer(int answer);
+    static std::vector<MessageBoxRequest> TakeRequests();
+    static void Reset();
+};

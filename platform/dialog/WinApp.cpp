@@ -1,0 +1,148 @@
+#include "WinApp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+CWinApp* g_application = nullptr;
+const char* g_programName = "vantrel";
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void PrintNoDisplay(const std::string& reason)
+{
+    std::fprintf(stderr,
+                 "%s: %s; it needs a graphical desktop. "
+                 "vantrel-cli renames file sets without one.\n",
+                 g_programName, reason.c_str());
+}
+
+// Qt ends the process when its platform plugin cannot open the display.
+// While the QApplication is being made, such a fatal message becomes our own
+// one-line explanation and a plain exit instead of an abort; what Qt says
+// before it is held back and passed on only if the start succeeds.
+QtMessageHandler g_previousHandler = nullptr;
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QString text;
+};
+
+std::vector<HeldMessage>& HeldMessages()
+{
+    static std::vector<HeldMessage> messages;
+    return messages;
+}
+
+std::string DisplayName()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (IsSet(name))
+            return std::string(name) + "=" + std::getenv(name);
+    return std::string();
+}
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        PrintNoDisplay("cannot open the display (" + DisplayName() + ")");
+        std::_Exit(EXIT_FAILURE);
+    }
+    HeldMessages().push_back(HeldMessage{type, message});
+}
+
+void ReleaseHeldMessages()
+{
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& held : HeldMessages()) {
+        const QByteArray text = held.text.toLocal8Bit();
+        switch (held.type) {
+        case QtDebugMsg:
+            qDebug("%s", text.constData());
+            break;
+        case QtInfoMsg:
+            qInfo("%s", text.constData());
+            break;
+        default:
+            qWarning("%s", text.constData());
+            break;
+        }
+    }
+    HeldMessages().clear();
+}
+
+std::string ProgramNameOf(const char* argv0)
+{
+    return QFileInfo(QString::fromLocal8Bit(argv0 ? argv0 : "")).completeBaseName().toStdString();
+}
+
+} // namespace
+
+CWinApp::CWinApp()
+{
+    g_application = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+bool CWinApp::InitInstance()
+{
+    return true;
+}
+
+int CWinApp::Run(int& argc, char** argv)
+{
+    static std::string programName = ProgramNameOf(argc > 0 ? argv[0] : nullptr);
+    if (!programName.empty())
+        g_programName = programName.c_str();
+
+    const std::string reason = MissingDisplayReason();
+    if (!reason.empty()) {
+        PrintNoDisplay(reason);
+        return EXIT_FAILURE;
+    }
+
+    g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
+    m_application = std::make_unique<QApplication>(argc, argv);
+    ReleaseHeldMessages();
+    // Message boxes are captioned with the executable's name without extension.
+    QApplication::setApplicationName(QString::fromStdString(programName));
+
+    int exitCode = EXIT_SUCCESS;
+    if (InitInstance())
+        exitCode = QApplication::exec();
+    m_pMainWnd = nullptr;
+    m_application.reset();
+    return exitCode;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_application;
+}
+
+QWidget* AfxGetMainWnd()
+{
+    return g_application ? g_application->m_pMainWnd.data() : nullptr;
+}
+
+std::string MissingDisplayReason()
+{
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"))
+        return std::string();
+    return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QApplication;
+
+// The application object: owns the QApplication for the program's life and
+// starts the program's user interface in InitInstance. Exactly one exists.
+class CWinApp
+{
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Sets up the user interface. Returning false ends the program without
+    // entering an event loop of the application's own.
+    virtual bool InitInstance();
+
+    // Keeps the key's name; nothing is read from or stored under it.
+    void SetRegistryKey(const std::string& key) { m_registryKey = key; }
+    const std::string& RegistryKey() const { return m_registryKey; }
+
+    // Starts the program: checks for a display, creates the QApplication,
+    // runs InitInstance and, if it returns true, the event loop. Returns the
+    // process exit code.
+    int Run(int& argc, char** argv);
+
+    QPointer<QWidget> m_pMainWnd;
+
+private:
+    std::unique_ptr<QApplication> m_application;
+    std::string m_registryKey;
+};
+
+CWinApp* AfxGetApp();
+QWidget* AfxGetMainWnd();
+
+// Why the program cannot show a window here, or empty when it can try: no
+// X11 or Wayland display named and no Qt platform chosen.
+std::string MissingDisplayReason();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "platform/dialog/DialogTemplate.h"
+
+// The templates of the About box (IDD_ABOUT_DIALOG) and the main dialog
+// (IDD_MAIN_DIALOG); null for any other number.
+const DialogTemplate* FindDialogTemplate(int id);

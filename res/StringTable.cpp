@@ -1,0 +1,13 @@
+#include "StringTable.h"
+
+#include "Resource.h"
+
+std::string LoadResourceString(int id)
+{
+    switch (id) {
+    case IDS_ABOUT_MENU:
+        return "&About Vantrel...";
+    default:
+        return std::string();
+    }
+}

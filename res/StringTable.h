@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// The string table: the text of string `id`, or empty when there is none.
+std::string LoadResourceString(int id);

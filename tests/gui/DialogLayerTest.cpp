@@ -1,0 +1,209 @@
+// The dialog layer on its own: dialog units, controls built from a
+// template, message maps, data exchange and the folder picker's setup.
+#include "GuiTestSupport.h"
+
+#include "fixtures/FixtureBuilder.h"
+#include "res/DialogTemplates.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace win;
+
+TEST(DialogUnits, ConvertWithQuarterWidthAndEighthHeightRounded)
+{
+    struct Case
+    {
+        QRect units;
+        DialogBaseUnits base;
+        QRect pixels;
+    };
+    const Case cases[] = {
+        // The dialog manager's classic 8-point base units: 6 x 13.
+        {{161, 121, 50, 14}, {6, 13}, {242, 197, 75, 23}}, // "Exit"
+        {{78, 20, 182, 12}, {6, 13}, {117, 33, 273, 20}},  // source folder field
+        {{0, 0, 296, 148}, {6, 13}, {0, 0, 444, 241}},     // the main dialog
+        {{161, 121, 50, 14}, {7, 15}, {282, 227, 88, 26}},
+        {{7, 7, 282, 53}, {8, 16}, {14, 14, 564, 106}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels) << c.units.x() << "," << c.units.y();
+    EXPECT_EQ(DialogUnitsToPixels(-3, 6, 4), -5); // rounds away from zero both ways
+}
+
+TEST(DialogUnits, BaseUnitsFollowTheFont)
+{
+    QFont small = QApplication::font();
+    small.setPixelSize(10);
+    QFont large = small;
+    large.setPixelSize(20);
+    const DialogBaseUnits a = BaseUnitsOf(small);
+    const DialogBaseUnits b = BaseUnitsOf(large);
+    EXPECT_GT(a.x, 0);
+    EXPECT_GT(b.x, a.x);
+    EXPECT_GT(b.y, a.y);
+    EXPECT_EQ(a.y, QFontMetrics(small).height());
+}
+
+TEST_F(MainDialogFixture, ControlsSitWhereTheTemplatePutsThemInDialogUnits)
+{
+    const DialogBaseUnits& base = dialog->BaseUnits();
+    EXPECT_EQ(dialog->size(), MapDialogRect(QRect(0, 0, 296, 148), base).size());
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()); // cannot be resized
+    struct Case
+    {
+        int id;
+        QRect units;
+    };
+    const Case cases[] = {
+        {IDOK, {161, 121, 50, 14}},
+        {IDC_SOURCE_FOLDER, {78, 20, 182, 12}},
+        {IDC_DEST_FOLDER, {77, 39, 182, 12}},
+        {IDC_BROWSE_DEST, {266, 40, 13, 11}},
+        {IDC_RENAME, {85, 121, 50, 14}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dialog->GetDlgItem(c.id)->geometry(), MapDialogRect(c.units, base)) << c.id;
+
+    // Texts and kinds as the template has them.
+    EXPECT_EQ(dialog->Button(IDOK)->text(), "Exit");
+    EXPECT_EQ(dialog->Button(IDC_RENAME)->text(), "Rename");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Button(IDC_USE_DATE)));
+    EXPECT_EQ(dialog->Button(IDC_USE_DATE)->text(), "Use Date in Filenames (YYYY-MM-DD)");
+    EXPECT_EQ(dialog->Button(IDC_DELETE_SOURCE)->text(), "Delete source upon completion");
+    QStringList groups;
+    for (const QGroupBox* box : dialog->findChildren<QGroupBox*>())
+        groups << box->title();
+    groups.sort();
+    EXPECT_EQ(groups, QStringList({"Options", "Source/Destination"}));
+    QStringList labels;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Source Folder:"));
+    EXPECT_TRUE(labels.contains("Destination Folder:"));
+
+    // A caption the desktop font makes too wide is widened, never clipped.
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+    for (int id : {IDC_USE_DATE, IDC_DELETE_SOURCE})
+        EXPECT_GE(dialog->Button(id)->width(), dialog->Button(id)->sizeHint().width()) << id;
+}
+
+TEST_F(MainDialogFixture, GroupBoxesLieBehindTheControlsTheySurround)
+{
+    // A click on a folder field reaches the field, not the frame around it.
+    QWidget* field = dialog->GetDlgItem(IDC_SOURCE_FOLDER);
+    const QPoint centre = field->geometry().center();
+    EXPECT_EQ(dialog->childAt(centre), field);
+}
+
+namespace {
+
+// A dialog of its own, to watch the message map route clicks.
+const DialogTemplate kProbeTemplate{
+    900, "Probe", 0, 0, 100, 50, "MS Shell Dlg", 8, DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+    {
+        {IDOK, ControlKind::PushButton, "OK", 5, 30, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+        {10, ControlKind::Edit, "", 5, 5, 90, 12, WS_BORDER | WS_TABSTOP | WS_VISIBLE},
+        {11, ControlKind::PushButton, "Go", 50, 30, 40, 14, WS_TABSTOP | WS_VISIBLE},
+        {12, ControlKind::CheckBox, "Tick", 5, 18, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE},
+    },
+};
+
+class ProbeDialog : public CDialog
+{
+public:
+    ProbeDialog() : CDialog(kProbeTemplate) {}
+
+    std::string text = "initial";
+    int tick = 1;
+    int goClicks = 0;
+    CButton go;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 10, text);
+        DDX_Check(pDX, 12, tick);
+        DDX_Control(pDX, 11, go);
+    }
+    void OnGo() { ++goClicks; }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ProbeDialog, CDialog)
+    ON_BN_CLICKED(11, &ProbeDialog::OnGo)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(MessageMap, RoutesClicksAndExchangesDataBothWays)
+{
+    ProbeDialog probe;
+    probe.Create();
+    auto* edit = qobject_cast<QLineEdit*>(probe.GetDlgItem(10));
+    auto* tick = qobject_cast<QAbstractButton*>(probe.GetDlgItem(12));
+    // OnInitDialog wrote the fields to the controls.
+    EXPECT_EQ(edit->text(), "initial");
+    EXPECT_TRUE(tick->isChecked());
+    ASSERT_TRUE(probe.go.IsBound());
+    EXPECT_EQ(probe.go.GetControl(), probe.GetDlgItem(11));
+
+    qobject_cast<QAbstractButton*>(probe.GetDlgItem(11))->click();
+    EXPECT_EQ(probe.goClicks, 1);
+    probe.SendMessage(WM_COMMAND, MakeCommandParam(11, BN_CLICKED));
+    EXPECT_EQ(probe.goClicks, 2);
+    probe.SendMessage(WM_COMMAND, MakeCommandParam(12, BN_CLICKED)); // unmapped: nothing happens
+    EXPECT_EQ(probe.goClicks, 2);
+
+    EXPECT_TRUE(probe.go.EnableWindow(false) == false); // was enabled
+    EXPECT_FALSE(probe.go.IsWindowEnabled());
+    EXPECT_TRUE(probe.go.EnableWindow(true)); // was disabled
+
+    edit->setText("typed");
+    tick->setChecked(false);
+    probe.UpdateData(true);
+    EXPECT_EQ(probe.text, "typed");
+    EXPECT_EQ(probe.tick, 0);
+    probe.text = "stored";
+    probe.UpdateData(false);
+    EXPECT_EQ(edit->text(), "stored");
+}
+
+TEST(FolderPicker, IsQtsOwnFolderDialogWithTheSelectionAndNewFolderButtonAsAsked)
+{
+    fixtures::TempDir temp;
+    struct Case
+    {
+        unsigned flags;
+        bool newFolderButton;
+    };
+    const Case cases[] = {
+        {BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON, false},
+        {BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE, true},
+    };
+    for (const Case& c : cases) {
+        BrowseInfo info;
+        info.title = "Pick one";
+        info.flags = c.flags;
+        info.data = temp.Path().c_str();
+        info.callback = [](FolderPicker& picker, unsigned message, long, const void* data) {
+            if (message == BFFM_INITIALIZED)
+                picker.SetSelection(static_cast<const char*>(data));
+            return 0;
+        };
+        FolderPicker picker(info);
+        QFileDialog& dialog = picker.Dialog();
+        EXPECT_EQ(dialog.windowTitle(), "Pick one");
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), temp.Path());
+        EXPECT_EQ(picker.HasNewFolderButton(), c.newFolderButton);
+        // A person can type a path: the dialog has its line edit.
+        EXPECT_NE(dialog.findChild<QLineEdit*>(), nullptr);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/MainDialog.h"
+
+#include "platform/dialog/Dialog.h"
+#include "platform/dialog/FolderPicker.h"
+#include "platform/dialog/MessageBox.h"
+#include "platform/dialog/TextConvert.h"
+#include "res/Resource.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main dialog with its fields in reach, recording every status text.
+class TestMainDialog : public CMainDialog
+{
+public:
+    using CMainDialog::m_deleteSource;
+    using CMainDialog::m_destFolder;
+    using CMainDialog::m_dicomDirPath;
+    using CMainDialog::m_lastFolder;
+    using CMainDialog::m_sourceFolder;
+    using CMainDialog::m_status;
+    using CMainDialog::m_useDate;
+
+    void ShowStatus(const std::string& text) override
+    {
+        statuses.push_back(text);
+        CMainDialog::ShowStatus(text);
+    }
+
+    QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
+    QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(GetDlgItem(id)); }
+    std::string EditText(int id) const { return ToStdString(Edit(id)->text()); }
+    std::string StatusLine() const { return ToStdString(qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))->text()); }
+    void Click(int id) const { Button(id)->click(); }
+
+    std::vector<std::string> statuses;
+};
+
+// Each test gets a fresh, shown main dialog and seams with nothing queued.
+class MainDialogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FolderPickerSeam::Reset();
+        MessageBoxSeam::Reset();
+        CDialog::ResetModalAnswers();
+        dialog = std::make_unique<TestMainDialog>();
+        dialog->Create();
+        dialog->show();
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        FolderPickerSeam::Reset();
+        MessageBoxSeam::Reset();
+        CDialog::ResetModalAnswers();
+    }
+
+    // Picks `folder` with the source picker (empty: cancels it).
+    void PickSource(const std::string& folder)
+    {
+        FolderPickerSeam::SetNextAnswer(folder);
+        dialog->Click(IDC_BROWSE_SOURCE);
+    }
+
+    void PickDest(const std::string& folder)
+    {
+        FolderPickerSeam::SetNextAnswer(folder);
+        dialog->Click(IDC_BROWSE_DEST);
+    }
+
+    std::unique_ptr<TestMainDialog> dialog;
+};

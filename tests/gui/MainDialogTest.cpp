@@ -1,0 +1,333 @@
+// The main dialog: start state, folder pickers, the DICOMDIR test, and runs
+// of real file sets started with "Rename".
+#include "GuiTestSupport.h"
+
+#include "engine/StatusTexts.h"
+#include "fixtures/FixtureBuilder.h"
+#include "fixtures/PydicomFileSet.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace fixtures;
+
+namespace {
+
+std::vector<std::string> PydicomNames(bool dated)
+{
+    std::vector<std::string> names;
+    for (const PydicomImage& image : kPydicomImages)
+        names.push_back(dated ? image.dated : image.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "Working..." and the progress texts of the first `shown` of `count` files.
+std::vector<std::string> ProgressTexts(int count, int shown)
+{
+    std::vector<std::string> texts{StatusTexts::kWorking};
+    for (int i = 0; i < shown; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, StatusTexts::kWorkingFile, i, count);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+using MainDialogTest = MainDialogFixture;
+
+} // namespace
+
+TEST_F(MainDialogTest, StartsEmptyWithRenameAndOptionsDisabledAndFocusOnExit)
+{
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Vantrel");
+    EXPECT_EQ(dialog->EditText(IDC_SOURCE_FOLDER), "");
+    EXPECT_EQ(dialog->EditText(IDC_DEST_FOLDER), "");
+    EXPECT_EQ(dialog->StatusLine(), ""); // the template's "Idle..." never shows
+    for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
+        EXPECT_FALSE(dialog->Button(id)->isEnabled()) << id;
+    for (int id : {win::IDOK, IDC_BROWSE_SOURCE, IDC_BROWSE_DEST})
+        EXPECT_TRUE(dialog->Button(id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog->Button(IDC_USE_DATE)->isChecked());
+    EXPECT_FALSE(dialog->Button(IDC_DELETE_SOURCE)->isChecked());
+    EXPECT_EQ(dialog->focusWidget(), dialog->Button(win::IDOK));
+    EXPECT_FALSE(dialog->windowIcon().isNull());
+}
+
+TEST_F(MainDialogTest, TabOrderFollowsTheTemplate)
+{
+    // Enable everything so that every tab stop takes part.
+    for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
+        dialog->Button(id)->setEnabled(true);
+    const std::vector<QWidget*> expected = {
+        dialog->GetDlgItem(win::IDOK),          dialog->GetDlgItem(IDC_SOURCE_FOLDER),
+        dialog->GetDlgItem(IDC_DEST_FOLDER),    dialog->GetDlgItem(IDC_BROWSE_SOURCE),
+        dialog->GetDlgItem(IDC_BROWSE_DEST),    dialog->GetDlgItem(IDC_RENAME),
+        dialog->GetDlgItem(IDC_USE_DATE),       dialog->GetDlgItem(IDC_DELETE_SOURCE),
+    };
+    std::vector<QWidget*> chain;
+    QWidget* widget = expected.front();
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != expected.front() && chain.size() < 20);
+    EXPECT_EQ(chain, expected);
+}
+
+TEST_F(MainDialogTest, AcceptedSourceFillsBothFoldersAndEnablesTheRun)
+{
+    // The DICOMDIR is also found under the names a CD mounted without Rock
+    // Ridge shows.
+    for (const char* name : {"DICOMDIR", "dicomdir", "DICOMDIR;1"}) {
+        SCOPED_TRACE(name);
+        TempDir temp;
+        const std::string folder = temp / "set";
+        fs::create_directories(folder);
+        fs::copy_file(std::string(kPydicomDicomDirTests) + "/DICOMDIR", folder + "/" + name);
+
+        TestMainDialog fresh;
+        fresh.Create();
+        FolderPickerSeam::SetNextAnswer(folder);
+        fresh.Click(IDC_BROWSE_SOURCE);
+
+        EXPECT_EQ(fresh.EditText(IDC_SOURCE_FOLDER), folder);
+        EXPECT_EQ(fresh.EditText(IDC_DEST_FOLDER), folder);
+        EXPECT_EQ(fresh.m_dicomDirPath, folder + "/" + name);
+        EXPECT_EQ(fresh.m_lastFolder, folder);
+        for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
+            EXPECT_TRUE(fresh.Button(id)->isEnabled()) << id;
+        EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+
+        const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
+        ASSERT_EQ(pickers.size(), 1u);
+        EXPECT_EQ(pickers[0].title, "Select a DICOM folder...");
+        EXPECT_FALSE(pickers[0].newFolderButton); // the source picker makes no folders
+        EXPECT_EQ(pickers[0].owner, &fresh);
+    }
+}
+
+TEST_F(MainDialogTest, RejectedSourceShowsTheErrorAndChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        void (*prepare)(const std::string& folder);
+    };
+    const Case cases[] = {
+        {"no DICOMDIR", [](const std::string&) {}},
+        {"a sub-folder named DICOMDIR", [](const std::string& folder) { fs::create_directory(folder + "/DICOMDIR"); }},
+        {"only image folders", [](const std::string& folder) {
+             fs::copy(std::string(kPydicomDicomDirTests) + "/98892001", folder + "/98892001",
+                      fs::copy_options::recursive);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        c.prepare(temp.Path());
+        dialog->Edit(IDC_DEST_FOLDER)->setText("typed");
+        MessageBoxSeam::SetNextAnswer(win::IDOK);
+        PickSource(temp.Path());
+
+        const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "No DICOMDIR file in the source path.");
+        EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
+        EXPECT_EQ(boxes[0].caption, QApplication::applicationName().toStdString());
+        EXPECT_EQ(boxes[0].owner, dialog.get());
+
+        EXPECT_EQ(dialog->m_sourceFolder, "");
+        EXPECT_EQ(dialog->m_dicomDirPath, "");
+        EXPECT_EQ(dialog->EditText(IDC_DEST_FOLDER), "typed"); // nothing written to the controls
+        EXPECT_FALSE(dialog->Button(IDC_RENAME)->isEnabled());
+
+        // The rejected folder is where the next picker opens.
+        PickDest("");
+        const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
+        ASSERT_EQ(pickers.size(), 2u);
+        EXPECT_EQ(pickers[1].initialFolder, temp.Path());
+    }
+}
+
+TEST_F(MainDialogTest, CancelledSourcePickerChangesNothing)
+{
+    dialog->Edit(IDC_SOURCE_FOLDER)->setText("typed");
+    PickSource("");
+    EXPECT_EQ(dialog->EditText(IDC_SOURCE_FOLDER), "typed");
+    EXPECT_EQ(dialog->m_lastFolder, "");
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    EXPECT_FALSE(dialog->Button(IDC_RENAME)->isEnabled());
+}
+
+TEST_F(MainDialogTest, DestinationPickerPutsStoredValuesBackOverTypedOnes)
+{
+    TempDir temp;
+    CopyPydicomFileSet(temp / "set");
+    fs::create_directories(temp / "out");
+    PickSource(temp / "set");
+
+    struct Case
+    {
+        const char* what;
+        std::string answer;
+        std::string expectedDest;
+    };
+    const Case cases[] = {
+        {"cancelled", "", temp / "set"},
+        {"confirmed", temp / "out", temp / "out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog->Edit(IDC_SOURCE_FOLDER)->setText("typed source");
+        dialog->Edit(IDC_DEST_FOLDER)->setText("typed destination");
+        dialog->Button(IDC_USE_DATE)->setChecked(true);
+        PickDest(c.answer);
+        EXPECT_EQ(dialog->EditText(IDC_SOURCE_FOLDER), temp / "set");
+        EXPECT_EQ(dialog->EditText(IDC_DEST_FOLDER), c.expectedDest);
+        EXPECT_FALSE(dialog->Button(IDC_USE_DATE)->isChecked());
+    }
+
+    const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
+    ASSERT_EQ(pickers.size(), 3u);
+    EXPECT_TRUE(pickers[1].newFolderButton); // the destination picker may make one
+    // Each picker opens in the last folder chosen; a cancelled one changes nothing.
+    EXPECT_EQ(pickers[1].initialFolder, temp / "set");
+    EXPECT_EQ(pickers[2].initialFolder, temp / "set");
+    EXPECT_EQ(dialog->m_lastFolder, temp / "out");
+}
+
+TEST_F(MainDialogTest, RenameRunsTheFileSetWithItsStatusTextsInOrder)
+{
+    struct Case
+    {
+        bool useDate;
+        bool deleteSource;
+        std::string lastStatus; // after the progress texts; empty: none
+    };
+    // The set's top-level folders hold sub-folders, which the removal does
+    // not empty, so deleting the source ends with the note.
+    const Case cases[] = {
+        {false, false, ""},
+        {true, true, std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleteSource ? "dated, delete source" : "plain copy");
+        TempDir temp;
+        CopyPydicomFileSet(temp / "set");
+        fs::create_directories(temp / "out");
+        const std::vector<std::string> sourceBefore = ListTree(temp / "set");
+        std::vector<std::string> foldersBefore;
+        for (const std::string& entry : sourceBefore)
+            if (entry.back() == '/')
+                foldersBefore.push_back(entry);
+
+        TestMainDialog run;
+        run.Create();
+        run.show();
+        FolderPickerSeam::SetNextAnswer(temp / "set");
+        run.Click(IDC_BROWSE_SOURCE);
+        FolderPickerSeam::SetNextAnswer(temp / "out");
+        run.Click(IDC_BROWSE_DEST);
+        run.Button(IDC_USE_DATE)->setChecked(c.useDate);
+        run.Button(IDC_DELETE_SOURCE)->setChecked(c.deleteSource);
+        run.Click(IDC_RENAME);
+
+        std::vector<std::string> expected = ProgressTexts(31, 31);
+        if (!c.lastStatus.empty())
+            expected.push_back(c.lastStatus);
+        EXPECT_EQ(run.statuses, expected);
+        EXPECT_EQ(run.StatusLine(), expected.back());
+        EXPECT_EQ(run.m_useDate, c.useDate ? 1 : 0);
+        EXPECT_EQ(ListTree(temp / "out"), PydicomNames(c.useDate));
+        // Copied: the source is as it was. Moved: only its folders are left.
+        EXPECT_EQ(ListTree(temp / "set"), c.deleteSource ? foldersBefore : sourceBefore);
+        EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+        // Nothing is disabled again after a run.
+        EXPECT_TRUE(run.Button(IDC_RENAME)->isEnabled());
+    }
+}
+
+TEST_F(MainDialogTest, FailedCopyShowsOneErrorBoxAndStops)
+{
+    TempDir temp;
+    CopyPydicomFileSet(temp / "set");
+    // The first image's name is already taken in the destination.
+    const std::string taken = temp / (std::string("out/") + kPydicomImages[0].name);
+    fs::create_directories(temp / "out");
+    WriteBytes(taken, "not to be replaced");
+    PickSource(temp / "set");
+    PickDest(temp / "out");
+
+    MessageBoxSeam::SetNextAnswer(win::IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, StatusTexts::kCopyError);
+    EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
+    EXPECT_EQ(boxes[0].owner, dialog.get());
+    EXPECT_EQ(dialog->statuses, ProgressTexts(31, 1));
+    EXPECT_EQ(ReadBytes(taken), "not to be replaced");
+    EXPECT_EQ(ListTree(temp / "out").size(), 1u);
+}
+
+TEST_F(MainDialogTest, TypedSourceFolderIsUsedWithThePickedDicomDir)
+{
+    TempDir temp;
+    // The picked folder holds only the DICOMDIR; the typed one only the images.
+    fs::create_directories(temp / "picked");
+    fs::copy_file(std::string(kPydicomDicomDirTests) + "/DICOMDIR", temp / "picked/DICOMDIR");
+    CopyPydicomFileSet(temp / "typed");
+    fs::remove(temp / "typed/DICOMDIR");
+    fs::create_directories(temp / "out");
+
+    PickSource(temp / "picked");
+    PickDest(temp / "out");
+    dialog->Edit(IDC_SOURCE_FOLDER)->setText(QString::fromStdString(temp / "typed"));
+    dialog->Click(IDC_RENAME);
+
+    EXPECT_EQ(dialog->m_sourceFolder, temp / "typed");
+    EXPECT_EQ(dialog->m_dicomDirPath, temp / "picked/DICOMDIR");
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    EXPECT_EQ(ListTree(temp / "out"), PydicomNames(false));
+}
+
+TEST_F(MainDialogTest, ExitReadsTheControlsWhileEscapeAndCloseDoNot)
+{
+    struct Case
+    {
+        const char* what;
+        void (*end)(TestMainDialog& dialog);
+        int result;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Exit", [](TestMainDialog& d) { d.Click(win::IDOK); }, win::IDOK, true},
+        {"Escape",
+         [](TestMainDialog& d) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &escape);
+         },
+         win::IDCANCEL, false},
+        {"close box", [](TestMainDialog& d) { d.close(); }, win::IDCANCEL, false},
+        {"system menu Close", [](TestMainDialog& d) { d.SendMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0); },
+         win::IDCANCEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMainDialog ending;
+        ending.Create();
+        ending.show();
+        ending.Edit(IDC_SOURCE_FOLDER)->setText("typed");
+        c.end(ending);
+        EXPECT_FALSE(ending.isVisible());
+        EXPECT_EQ(ending.result(), c.result);
+        EXPECT_EQ(ending.m_sourceFolder, c.read ? "typed" : "");
+    }
+}

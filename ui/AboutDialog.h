@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/dialog/Dialog.h"
+
+// The About box: icon, name and version, OK.
+class CAboutDialog : public CDialog
+{
+public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+    ~CAboutDialog() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/dialog/Dialog.h"
+#include "platform/dialog/FolderPicker.h"
+
+#include "engine/RenameJob.h"
+#include "engine/RunFeedback.h"
+
+#include <QIcon>
+
+#include <string>
+
+// The main dialog: source and destination folders, two options, "Rename".
+// It owns the run engine and is the run's feedback: the status line and the
+// error box.
+class CMainDialog : public CDialog, public RunFeedback
+{
+public:
+    explicit CMainDialog(QWidget* parent = nullptr);
+    ~CMainDialog() override;
+
+    // RunFeedback
+    void ShowStatus(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+
+    // Where the minimised window draws its icon along one axis: centred,
+    // rounding up, with the division truncating toward zero.
+    static int IconOffset(int clientExtent, int iconExtent);
+
+    // Whether `folder` holds a DICOMDIR file that opens for reading; if so,
+    // `dicomDirPath` is set to its path.
+    static bool HasDicomDir(const std::string& folder, std::string* dicomDirPath = nullptr);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
+
+    void OnSysCommand(unsigned id, long lParam);
+    void OnPaint();
+    QIcon OnQueryDragIcon();
+    void OnBrowseSource();
+    void OnBrowseDest();
+    void OnRename();
+
+    // The folder picker; `destination` allows making a new folder. Returns
+    // the chosen folder, or empty.
+    std::string BrowseForFolder(bool destination);
+    static int BrowseCallback(FolderPicker& picker, unsigned message, long param, const void* data);
+
+    DECLARE_MESSAGE_MAP()
+
+    QIcon m_hIcon;
+    std::string m_sourceFolder;
+    std::string m_destFolder;
+    std::string m_dicomDirPath;
+    std::string m_lastFolder;
+    CRenameJob m_job;
+    CButton m_renameButton;
+    std::string m_status;
+    int m_useDate = 0;
+    CButton m_useDateCheck;
+    CButton m_deleteSourceCheck;
+    int m_deleteSource = 0;
+};

@@ -1,0 +1,13 @@
+// vantrel: the dialog program.
+#include "RenamerApp.h"
+
+namespace {
+
+CRenamerApp theApp;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return theApp.Run(argc, argv);
+}
