@@ -115,6 +115,36 @@ if [ "$status" -ne 124 ]; then
     fail "vantrel ended with status $status before it was closed"
 fi
 
+say "vantrel on a virtual X display"
+# The main dialog is captioned "Vantrel"; a message box shown instead (no DICOM
+# dictionary, say) carries the program's name "vantrel". xdotool matches names
+# without regard to case, so the caption is compared here.
+cat > "$work/show-dialog.sh" <<'SCRIPT'
+shows_dialog() {
+    for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Vantrel ] && return 0
+    done
+    return 1
+}
+vantrel > "$1" 2>&1 < /dev/null &
+pid=$!
+tries=0
+while [ $tries -lt 50 ]; do
+    if shows_dialog; then kill "$pid"; exit 0; fi
+    kill -0 "$pid" 2>/dev/null || exit 2
+    sleep 0.2
+    tries=$((tries + 1))
+done
+kill "$pid"
+exit 1
+SCRIPT
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" sh "$work/show-dialog.sh" "$work/x.log" || status=$?
+if [ "$status" -ne 0 ]; then
+    cat "$work/x.log" >&2
+    fail "vantrel did not show its dialog (status $status)"
+fi
+
 say "apt-get purge vantrel"
 apt_get purge -y -q vantrel
 installed_by_us=0
