@@ -53,5 +53,11 @@ package:
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
 	@ls $(PKG_BUILD_DIR)/vantrel_*.deb
 
+# Vantrel side by side with the file-system floor, cp, mv and dcm2niix on
+# generated file sets of 1k to 100k images; writes docs/BENCHMARKS.md.
+bench:
+	sh scripts/install-deps.sh --bench
+	sh bench/run.sh
+
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -1,0 +1,75 @@
+// vantrel-bench-memory: how much heap a run keeps per image record, apart
+// from the toolkit's copy of the DICOMDIR record tree.
+//
+//   vantrel-bench-memory SOURCE
+//
+// Heap in use (mallinfo2) is read around the steps of a plan of the file set:
+// the DICOMDIR tree alone (opened and copied as a run does), then the walk and
+// naming of every image. The plan frees the tree before it returns, so what
+// stays afterwards is what the run keeps: records, names and indices.
+// Prints one line: images, tree bytes per image, kept bytes per image, peak
+// resident set in KiB.
+#include "engine/DicomDictionary.h"
+#include "engine/RenameJob.h"
+#include "platform/PathResolve.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+namespace {
+
+long HeapInUse()
+{
+    return static_cast<long>(mallinfo2().uordblks);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vantrel-bench-memory SOURCE\n");
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");
+    ConfigureDicomLogging(false);
+    RunSettings settings;
+    settings.m_sourceFolder = argv[1];
+    settings.m_destFolder = settings.m_sourceFolder + "/renamed";
+    settings.m_dicomDirPath = platform::FindDicomDir(settings.m_sourceFolder);
+    if (settings.m_dicomDirPath.empty()) {
+        std::fprintf(stderr, "vantrel-bench-memory: no DICOMDIR in %s\n", argv[1]);
+        return 1;
+    }
+
+    // The tree as a run holds it: a copy of the root record, the DICOMDIR object gone.
+    const long beforeTree = HeapInUse();
+    long treeBytes = 0;
+    {
+        auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(settings.m_dicomDirPath.c_str()));
+        auto root = std::make_unique<DcmDirectoryRecord>(dicomDir->getRootRecord());
+        dicomDir.reset();
+        treeBytes = HeapInUse() - beforeTree;
+    }
+
+    CRenameJob job;
+    const long beforePlan = HeapInUse();
+    job.Plan(settings);
+    const long keptBytes = HeapInUse() - beforePlan;
+    const std::size_t images = job.Images().size();
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double perImage = images > 0 ? static_cast<double>(images) : 1.0;
+    std::printf("%zu %.0f %.0f %ld\n", images, static_cast<double>(treeBytes) / perImage,
+                static_cast<double>(keptBytes) / perImage, usage.ru_maxrss);
+    return 0;
+}

@@ -1,0 +1,82 @@
+// vantrel-bench-toolkit: what DCMTK alone costs for a file set, timed in the
+// same way a run calls it, so that a run's time can be split into the
+// toolkit's part and everything else.
+//
+//   vantrel-bench-toolkit SOURCE
+//
+// Prints one line: images, seconds to read the DICOMDIR into its record tree
+// (DcmDicomDir, as a run opens
+// it, and freeing it again), seconds for loadFile of every image (the
+// arguments a run uses: maximum read length 4096, transfer syntax detected).
+#include "engine/DicomDictionary.h"
+#include "platform/PathJoin.h"
+#include "platform/PathResolve.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vantrel-bench-toolkit SOURCE\n");
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");
+    ConfigureDicomLogging(false);
+    const std::string source = argv[1];
+    const std::string dicomDirPath = platform::FindDicomDir(source);
+    if (dicomDirPath.empty() || !IsDicomDictionaryLoaded()) {
+        std::fprintf(stderr, "vantrel-bench-toolkit: no DICOMDIR in %s, or no data dictionary\n", argv[1]);
+        return 1;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(dicomDirPath.c_str()));
+    double dicomDirSeconds = SecondsSince(start);
+
+    std::vector<std::string> paths;
+    DcmDirectoryRecord& root = dicomDir->getRootRecord();
+    for (DcmDirectoryRecord* a = root.nextSub(nullptr); a; a = root.nextSub(a))
+        for (DcmDirectoryRecord* b = a->nextSub(nullptr); b; b = a->nextSub(b))
+            for (DcmDirectoryRecord* c = b->nextSub(nullptr); c; c = b->nextSub(c))
+                for (DcmDirectoryRecord* d = c->nextSub(nullptr); d; d = c->nextSub(d)) {
+                    OFString id;
+                    if (d->findAndGetOFStringArray(DCM_ReferencedFileID, id, OFFalse).good())
+                        paths.push_back(platform::JoinPath(source, platform::ReferencedFileIdToPath(id.c_str())));
+                }
+    start = std::chrono::steady_clock::now();
+    dicomDir.reset();
+    dicomDirSeconds += SecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    long found = 0;
+    for (const std::string& path : paths) {
+        DcmFileFormat file;
+        file.loadFile(OFFilename(path.c_str()), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect);
+        Sint32 number = 0;
+        if (file.getDataset()->findAndGetSint32(DCM_InstanceNumber, number).good())
+            ++found;
+    }
+    const double loadSeconds = SecondsSince(start);
+    std::printf("%zu %.6f %.6f\n", paths.size(), dicomDirSeconds, loadSeconds);
+    return found == static_cast<long>(paths.size()) ? 0 : 1;
+}

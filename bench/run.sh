@@ -1,0 +1,14 @@
+#!/bin/sh
+# The benchmark: builds vantrel-cli and the bench tools (Release), generates
+# the file sets under a temporary folder, runs every tool on them and writes
+# docs/BENCHMARKS.md and docs/benchmarks.png.
+#   bench/run.sh             1k, 10k and 100k images, nested and flat (about 15 minutes)
+#   bench/run.sh --quick     small sizes, for trying things
+# Other options are passed on to bench/bench.py (--help lists them).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD_DIR:-$root/build-bench}
+jobs=${JOBS:-2}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target vantrel-cli vantrel-bench-gen vantrel-bench-floor vantrel-bench-memory vantrel-bench-toolkit
+exec /usr/bin/python3 "$root/bench/bench.py" --build "$build" --docs "$root/docs" "$@"
