@@ -19,6 +19,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
         return TransferOutcome::Completed;
 
     const bool moveMode = IsMoveMode();
+    bool copied = false;
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
         BuildDestination(record);
@@ -36,15 +37,20 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
             if (platform::MoveFile(record.m_sourcePath, record.m_destPath))
                 continue;
         }
-        if (platform::CopyFile(record.m_sourcePath, record.m_destPath, true))
+        if (platform::CopyFile(record.m_sourcePath, record.m_destPath, true)) {
+            copied = true;
             continue;
+        }
 
         feedback.ShowError(StatusTexts::kCopyError);
         return TransferOutcome::Stopped;
     }
     // What was copied reaches the disk before the run reports success, and
-    // before anything is removed from the source.
-    platform::FlushFileSystem(m_settings.m_destFolder);
+    // before anything is removed from the source. Renames alone leave no
+    // data to flush (a move to another file system flushes its own copy), and
+    // flushing a whole busy file system can take longer than the run itself.
+    if (copied)
+        platform::FlushFileSystem(m_settings.m_destFolder);
     return TransferOutcome::Completed;
 }
 
