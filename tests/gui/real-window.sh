@@ -1,0 +1,97 @@
+#!/bin/sh
+# The dialog program in a real X server (Xvfb), driven only by keyboard and
+# mouse through xdotool, the way a person would use it: open the source
+# picker, type the path of a real file set, confirm, press "Rename", and
+# find the images renamed; then Escape ends the program. Skips (77) where Xvfb,
+# or xdotool are missing.
+set -u
+program=$1
+pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -d "$pydicom" ] || { echo "skipped: python3-pydicom's file set is not installed"; exit 77; }
+
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+
+# A file set whose path a person can type.
+set_folder="$work/set"
+mkdir "$set_folder"
+cp -r "$pydicom/DICOMDIR" "$pydicom/77654033" "$pydicom/98892001" "$pydicom/98892003" "$set_folder/"
+
+# Xvfb picks a free display itself and tells us which.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+waited=0
+until [ -s "$work/display" ]; do
+    waited=$((waited + 1)); [ "$waited" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Waits up to 60 s for a visible window titled exactly $1; prints its id.
+window() {
+    tries=0
+    while [ "$tries" -lt 300 ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        tries=$((tries + 1)); sleep 0.2
+    done
+    return 1
+}
+
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+main=$(window Vantrel) || fail "the main dialog did not appear"
+sleep 0.5
+
+# The focus starts on "Exit"; three tabs reach the source "..." button.
+xdotool key --window "$main" Tab Tab Tab space
+window 'Select a DICOM folder\.\.\.' >/dev/null || fail "the folder picker did not open"
+sleep 0.5
+xdotool type --delay 20 "$set_folder"
+sleep 0.3
+xdotool key Return
+tries=0
+while xdotool search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>&1; do
+    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "the picker did not close"; sleep 0.2
+done
+
+# "Rename" with the mouse: its centre, from its place in dialog units.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + (85 + 25) * WIDTH / 296)) $((Y + (121 + 7) * HEIGHT / 148)) click 1
+
+# Source and destination are the same folder: the images are renamed in place.
+expected=31
+tries=0
+while [ "$(find "$set_folder" -maxdepth 1 -name '*.IMA' | wc -l)" -lt "$expected" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "the files were not renamed"; sleep 0.2
+done
+for name in "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.182.IMA" "DOE_PETER.MR.BRAIN-MRA.700.7.IMA"; do
+    [ -f "$set_folder/$name" ] || fail "missing $name"
+done
+[ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 0 ] || fail "images left in their folders"
+
+# Escape closes the dialog and the program ends normally.
+sleep 0.5
+xdotool key Escape
+tries=0
+while kill -0 "$app" 2>/dev/null; do
+    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Escape did not close the dialog"; sleep 0.2
+done
+wait "$app"
+status=$?
+app=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "renamed $expected files in place through the real window"
