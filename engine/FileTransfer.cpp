@@ -46,11 +46,15 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
         return TransferOutcome::Stopped;
     }
     // What was copied reaches the disk before the run reports success, and
-    // before anything is removed from the source. Renames alone leave no
-    // data to flush (a move to another file system flushes its own copy), and
-    // flushing a whole busy file system can take longer than the run itself.
-    if (copied)
-        platform::FlushFileSystem(m_settings.m_destFolder);
+    // before anything is removed from the source. When the disk cannot
+    // confirm that, the copies may not survive: report the transfer as failed.
+    // Renames alone leave no data to flush (a move to another file system
+    // flushes its own copy), and flushing a whole busy file system can take
+    // longer than the run itself.
+    if (copied && !platform::FlushFileSystem(m_settings.m_destFolder)) {
+        feedback.ShowError(StatusTexts::kCopyError);
+        return TransferOutcome::Stopped;
+    }
     return TransferOutcome::Completed;
 }
 

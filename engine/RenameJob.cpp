@@ -1,4 +1,5 @@
 #include "RenameJob.h"
+#include "DicomDirDepth.h"
 
 #include <dcmtk/dcmdata/dcdirrec.h>
 
@@ -17,10 +18,19 @@ void CRenameJob::StartRun(const RunSettings& settings)
     m_removalFailed = false;
 }
 
+std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDirSafely() const
+{
+    // A DICOMDIR nested too deeply for the toolkit to read without
+    // overflowing the stack counts as one it cannot read: an empty tree.
+    if (!DicomDirNestingWithin(m_settings.m_dicomDirPath))
+        return std::make_unique<DcmDirectoryRecord>();
+    return OpenDicomDir();
+}
+
 void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDir();
+    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDirSafely();
     WalkDicomDir(*root);
     CollectSeriesMax();
     m_transferOutcome = TransferFiles(feedback);
@@ -31,7 +41,7 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 void CRenameJob::Plan(const RunSettings& settings)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDir();
+    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDirSafely();
     WalkDicomDir(*root);
     CollectSeriesMax();
     for (auto& image : m_images)

@@ -62,6 +62,7 @@ public:
 private:
     // DICOMDIR walk and attribute extraction.
     std::unique_ptr<DcmDirectoryRecord> OpenDicomDir() const;
+    std::unique_ptr<DcmDirectoryRecord> OpenDicomDirSafely() const;
     void WalkDicomDir(DcmDirectoryRecord& root);
     void AddImage(DcmDirectoryRecord& record);
     void AddSourceEntry(const std::string& referencedFileId);

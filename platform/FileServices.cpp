@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -60,12 +59,9 @@ std::string BaseName(const std::string& path)
 
 int RenameNoReplace(const char* from, const char* to)
 {
-#ifdef SYS_renameat2
-    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u /* RENAME_NOREPLACE */));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
+    // glibc's wrapper reports ENOSYS on kernels without the call, EINVAL on
+    // file systems without the flag.
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size)
@@ -250,8 +246,12 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
         ::unlink(to.c_str());
         return false;
     }
-    if (published && durable)
-        SyncFolder(ParentFolder(to));
+    // A durable copy is only durable once its name is: without that, the
+    // source must not be unlinked.
+    if (published && durable && !SyncFolder(ParentFolder(to))) {
+        ::unlink(to.c_str());
+        return false;
+    }
     return published;
 }
 

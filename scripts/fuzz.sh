@@ -1,0 +1,68 @@
+#!/bin/sh
+# Bounded fuzzing of the two libFuzzer harnesses (tests/fuzz/): DICOMDIR bytes
+# through the walk, and image bytes through attribute reading and naming.
+#
+#   scripts/fuzz.sh [SECONDS_PER_HARNESS]      (default 180)
+#
+# Builds in build-fuzz with clang-14, AddressSanitizer and UBSan, seeds the
+# corpora from real files (fixture file sets written through DCMTK, pydicom's
+# test files), runs each harness for the given time and prints its figures.
+# Crashing inputs land in build-fuzz/findings/<harness>/.
+#
+# The toolkit (DCMTK) comes from Debian and is not instrumented: coverage
+# guides the fuzzer through our code only. The seeds are therefore kept in
+# the corpus (-keep_seed) so that mutations keep starting from real files.
+set -eu
+cd "$(dirname "$0")/.."
+seconds="${1:-180}"
+build=build-fuzz
+cc="${CC:-clang-14}"
+cxx="${CXX:-clang++-14}"
+sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+      -DVANTREL_BUILD_FUZZERS=ON -DVANTREL_BUILD_UI=OFF -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j 2 --target FuzzDicomDir FuzzImage make-fileset
+
+# Seeds: real DICOMDIRs and images.
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds/dicomdir" "$seeds/image" "$build/corpus/dicomdir" "$build/corpus/image"
+"$build/tests/reliability/make-fileset" "$seeds/set-mixed" mixed 8 64
+"$build/tests/reliability/make-fileset" "$seeds/set-deep" deep 6
+"$build/tests/reliability/make-fileset" "$seeds/set-ids" ids 'A\IM1' 'A\IM2' 'B\C\IM3' 'IM4'
+for set in "$seeds"/set-*; do
+    cp "$set/DICOMDIR" "$seeds/dicomdir/$(basename "$set")"
+done
+cp "$seeds/set-mixed/IMG0000" "$seeds/set-mixed/DICOM/S1/IM0001" "$seeds/image/"
+pydicom=/usr/lib/python3/dist-packages/pydicom/data
+if [ -d "$pydicom" ]; then
+    for f in "$pydicom"/test_files/dicomdirtests/DICOMDIR*; do cp "$f" "$seeds/dicomdir/pydicom-$(basename "$f")"; done
+    find "$pydicom/test_files/dicomdirtests" -type f ! -name 'DICOMDIR*' ! -name '*.txt' | head -n 20 |
+        while read -r f; do cp "$f" "$seeds/image/pydicom-$(echo "$f" | tr / _)"; done
+    for f in "$pydicom"/charset_files/*.dcm; do cp "$f" "$seeds/image/charset-$(basename "$f")"; done
+    for f in "$pydicom"/test_files/*.dcm; do
+        [ "$(stat -c %s "$f")" -le 200000 ] && cp "$f" "$seeds/image/pydicom-$(basename "$f")"
+    done
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+status=0
+for harness in FuzzDicomDir FuzzImage; do
+    case $harness in FuzzDicomDir) kind=dicomdir ;; *) kind=image ;; esac
+    findings="$build/findings/$harness"
+    mkdir -p "$findings"
+    log="$build/$harness.log"
+    echo "== $harness: $seconds s"
+    if ! "$build/tests/fuzz/$harness" "$build/corpus/$kind" "$seeds/$kind" \
+            -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=30 \
+            -keep_seed=1 -cross_over_uniform_dist=1 -use_value_profile=1 \
+            -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
+        status=1
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov: .* ft:" "$log" | tail -n 3
+    echo "findings: $(find "$findings" -type f | wc -l) (in $findings)"
+done
+exit $status

@@ -1,0 +1,49 @@
+// libFuzzer harness: arbitrary bytes as a file set's DICOMDIR, through the
+// whole walk, the reading of the files it names and the naming (Plan).
+#include "FuzzSupport.h"
+
+#include "engine/RenameJob.h"
+#include "engine/RunSettings.h"
+#include "fixtures/FixtureBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// pydicom's file set, when installed, so that DICOMDIRs grown from its
+// DICOMDIR name files that exist and are read.
+const std::string& FileSet()
+{
+    static const std::string folder = [] {
+        const std::string set = fuzz::ScratchFolder() + "/set";
+        if (::access(fixtures::kPydicomDicomDirTests, R_OK) == 0)
+            fixtures::CopyTree(fixtures::kPydicomDicomDirTests, set);
+        else
+            ::mkdir(set.c_str(), 0700);
+        return set;
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& folder = FileSet();
+    RunSettings settings;
+    settings.m_sourceFolder = folder;
+    settings.m_destFolder = folder + "/out";
+    settings.m_dicomDirPath = folder + "/DICOMDIR";
+    settings.m_useDate = size % 2 == 1;
+    fuzz::WriteFile(settings.m_dicomDirPath, data, size);
+
+    CRenameJob job;
+    job.Plan(settings);
+    fuzz::CheckPlan(job, settings.m_sourceFolder, settings.m_destFolder);
+    return 0;
+}

@@ -1,0 +1,45 @@
+// libFuzzer harness: arbitrary bytes as the one image file of a real file
+// set, through attribute reading, cleaning and naming (Plan).
+#include "FuzzSupport.h"
+
+#include "engine/RenameJob.h"
+#include "engine/RunSettings.h"
+#include "fixtures/FixtureBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string& FileSet()
+{
+    static const std::string folder = [] {
+        const std::string& scratch = fuzz::ScratchFolder();
+        fixtures::WriteSimpleDicomDir(scratch + "/DICOMDIR", {"IMAGES\\IM0"});
+        return scratch;
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& folder = FileSet();
+    fuzz::WriteFile(folder + "/IMAGES/IM0", data, size);
+
+    RunSettings settings;
+    settings.m_sourceFolder = folder;
+    settings.m_destFolder = folder + "/out";
+    settings.m_dicomDirPath = folder + "/DICOMDIR";
+    settings.m_useDate = true;
+
+    CRenameJob job;
+    job.Plan(settings);
+    if (job.Images().size() != 1)
+        std::abort(); // the one record must always be there, whatever the file holds
+    fuzz::CheckPlan(job, settings.m_sourceFolder, settings.m_destFolder);
+    return 0;
+}

@@ -1,0 +1,200 @@
+"""Faults injected into the file operations of a real vantrel-cli run (through
+the LD_PRELOAD fault shim): after each, no image is lost or altered, nothing
+stray is left, and the run reports what happened."""
+
+import os
+import tempfile
+import unittest
+
+import relib
+
+IMAGES = 12
+PIXEL_BYTES = 300000  # several read/write rounds per file on the fallback path
+
+# Transfer modes: how the run is started, and whether source and destination
+# lie on different file systems.
+COPY, MOVE, IN_PLACE, CROSS_FS = "copy", "move", "in-place", "cross-fs"
+
+# name, mode, faults (rules of the shim; "{src}"/"{dst}" are filled in),
+# expected ending ("stop": exit 1 with the copy error, "complete": every
+# image at its destination, "any": either, the invariant decides).
+CASES = [
+    ("disk full mid kernel copy", COPY,
+     [dict(op="copy_file_range", path="{dst}", nth=5, errno="ENOSPC")], "stop"),
+    ("disk full mid write (no kernel copy)", COPY,
+     [dict(op="copy_file_range", errno="EXDEV", times=0),
+      dict(op="write", path="{dst}", nth=9, errno="ENOSPC")], "stop"),
+    ("quota exceeded on the last write", COPY,
+     [dict(op="copy_file_range", errno="EXDEV", times=0),
+      dict(op="write", path="{dst}", nth=30, errno="EDQUOT")], "stop"),
+    ("read error in the source mid copy", COPY,
+     [dict(op="copy_file_range", errno="EXDEV", times=0),
+      dict(op="pread", path="{src}", nth=6, errno="EIO")], "stop"),
+    ("read error in kernel copy", COPY,
+     [dict(op="copy_file_range", path="{src}", nth=3, errno="EIO")], "stop"),
+    ("read error while the walk reads a header", COPY,
+     [dict(op="fread", path="IM0005", nth=1, errno="EIO", times=0)], "any"),
+    ("unnamed files refused once: hidden temporary name", COPY,
+     [dict(op="open", path="{dst}", nth=3, errno="EOPNOTSUPP")], "complete"),
+    ("destination not writable", COPY,
+     [dict(op="open", path="{dst}", nth=1, errno="EACCES", times=0)], "stop"),
+    ("destination read-only file system", COPY,
+     [dict(op="open", path="{dst}", nth=4, errno="EROFS", times=0)], "stop"),
+    ("naming the finished copy fails", COPY,
+     [dict(op="linkat", path="{dst}", nth=2, errno="EIO", times=0)], "stop"),
+    ("write error reported only at close", COPY,
+     [dict(op="close", path="{dst}", nth=3, errno="EIO")], "stop"),
+    ("flush of the destination fails", COPY,
+     [dict(op="syncfs", errno="EIO")], "stop"),
+    ("rename across file systems: copy, flush, unlink", MOVE,
+     [dict(op="renameat2", errno="EXDEV", times=0)], "complete"),
+    ("no no-replace rename: link and unlink", MOVE,
+     [dict(op="renameat2", errno="EINVAL", times=0)], "complete"),
+    ("cross-file-system move, disk full mid copy", MOVE,
+     [dict(op="renameat2", errno="EXDEV", times=0),
+      dict(op="copy_file_range", path="{dst}", nth=4, errno="ENOSPC", times=0)], "stop"),
+    ("cross-file-system move, flush of the copy fails", MOVE,
+     [dict(op="renameat2", errno="EXDEV", times=0),
+      dict(op="fdatasync", nth=3, errno="EIO")], "any"),
+    ("cross-file-system move, flush of the new name fails", MOVE,
+     [dict(op="renameat2", errno="EXDEV", times=0),
+      dict(op="fsync", path="{dst}", nth=2, errno="EIO")], "any"),
+    ("cross-file-system move, source cannot be unlinked", MOVE,
+     [dict(op="renameat2", errno="EXDEV", times=0),
+      dict(op="unlink", path="{src}", nth=2, errno="EACCES")], "any"),
+    ("move refused, copy refused too", MOVE,
+     [dict(op="renameat2", nth=3, errno="EACCES", times=0),
+      dict(op="open", path="{dst}", nth=1, errno="EACCES", times=0)], "stop"),
+    ("flush before removing sources fails", MOVE,
+     [dict(op="renameat2", nth=2, errno="EACCES", times=3),
+      dict(op="syncfs", errno="EIO")], "stop"),
+    ("DICOMDIR cannot be deleted", MOVE,
+     [dict(op="unlink", path="DICOMDIR", errno="EROFS")], "complete"),
+    ("in-place rename on a read-only medium", IN_PLACE,
+     [dict(op="renameat2", nth=2, errno="EROFS", times=0),
+      dict(op="open", path="{dst}", nth=1, errno="EROFS", times=0)], "stop"),
+    ("in-place rename, folder full", IN_PLACE,
+     [dict(op="renameat2", nth=6, errno="ENOSPC", times=0),
+      dict(op="copy_file_range", errno="ENOSPC", times=0)], "stop"),
+    ("real cross-file-system move", CROSS_FS, [], "complete"),
+    ("real cross-file-system move, disk full", CROSS_FS,
+     [dict(op="copy_file_range", errno="ENOSPC", nth=3, times=0),
+      dict(op="write", path="{dst}", nth=3, errno="ENOSPC", times=0)], "stop"),
+]
+
+
+def other_file_system_base():
+    """A folder on another file system than the temporary folder, or None."""
+    tmp = os.stat(tempfile.gettempdir()).st_dev
+    for candidate in ("/dev/shm", "/run/shm", "/var/tmp"):
+        if os.path.isdir(candidate) and os.access(candidate, os.W_OK) and \
+                os.stat(candidate).st_dev != tmp:
+            return candidate
+    return None
+
+
+class FaultTests(unittest.TestCase):
+    injected = 0
+    survived = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        print(f"\nfault cases survived: {cls.survived}, faults injected: {cls.injected}")
+
+    def prepare(self, mode):
+        box = relib.Sandbox()
+        self.addCleanup(box.close)
+        if mode == CROSS_FS:
+            base = other_file_system_base()
+            if base is None:
+                self.skipTest("no second file system for a cross-file-system move")
+            box.source = tempfile.mkdtemp(prefix="vantrel-rel-src-", dir=base)
+            box.extra_roots.append(box.source)
+        relib.make_fileset(box.source, "mixed", IMAGES, PIXEL_BYTES)
+        dest = box.source if mode == IN_PLACE else box.dest
+        options = ["--delete-source"] if mode in (MOVE, CROSS_FS) else []
+        return box, dest, options
+
+    def run_case(self, name, mode, rules, expected, moved_away=None, plan_under_faults=False):
+        box, dest, options = self.prepare(mode)
+        return self.run_in(box, dest, options, name, rules, expected, moved_away, plan_under_faults)
+
+    def run_in(self, box, dest, options, name, rules, expected, moved_away=None,
+               plan_under_faults=False):
+        log = os.path.join(box.root, "..", os.path.basename(box.root) + ".faults")
+        faults = {"log": log} if rules else {}
+        for index, rule in enumerate(rules):
+            suffix = "" if index == 0 else f"_{index + 1}"
+            for key, value in rule.items():
+                value = str(value).format(src=box.source, dst=dest)
+                faults[key + suffix] = value
+        before = box.take_snapshot()
+        mapping = relib.plan(box.source, dest, *options)
+        self.assertEqual(len(mapping), IMAGES)
+        code, stderr = relib.run_cli(box.source, dest, *options, faults=faults)
+        if plan_under_faults:
+            # The walk itself met the fault: the names it gave are the ones to check.
+            env_faults = {k: v for k, v in faults.items() if k != "log"}
+            mapping = self.plan_with_faults(box, dest, options, env_faults, mapping)
+        after = box.take_snapshot()
+        removable = relib.removable_after(box, mapping, code, "--delete-source" in options)
+        relib.check_invariant(before, after, mapping, returncode=code, stderr=stderr,
+                              removable=removable, moved_away=moved_away)
+        if expected == "stop":
+            self.assertEqual(code, relib.EXIT_STOPPED, f"{name}: {stderr}")
+        elif expected == "complete":
+            self.assertIn(code, (relib.EXIT_OK, relib.EXIT_NOT_REMOVED), f"{name}: {stderr}")
+        if rules:
+            self.assertTrue(os.path.exists(log), f"{name}: the fault was never injected")
+            with open(log) as stream:
+                FaultTests.injected += len(stream.readlines())
+            os.unlink(log)
+        FaultTests.survived += 1
+        return box, code, stderr
+
+    def plan_with_faults(self, box, dest, options, faults, fallback):
+        import subprocess
+        env = dict(os.environ, LD_PRELOAD=relib.preload_for_shim())
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0:detect_leaks=0"
+        env.update({f"FAULTSHIM_{k.upper()}": v for k, v in faults.items()})
+        result = subprocess.run([relib.cli(), "--dry-run", *options, box.source, dest], env=env,
+                                capture_output=True, check=True)
+        mapping = []
+        for line in result.stdout.decode("utf-8", "surrogateescape").splitlines():
+            src, dst = line.split("\t")
+            mapping.append((os.path.normpath(src), os.path.normpath(dst)))
+        return mapping or fallback
+
+    def test_fault_table(self):
+        for name, mode, rules, expected in CASES:
+            with self.subTest(name):
+                self.run_case(name, mode, rules, expected,
+                              plan_under_faults=any(r["op"] == "fread" for r in rules))
+
+    def test_source_vanishes_before_its_transfer(self):
+        for mode in (COPY, MOVE):
+            with self.subTest(mode):
+                box, dest, options = self.prepare(mode)
+                victim = os.path.join(box.source, "DICOM", "S2", "IM0005")
+                gone = os.path.join(box.outside, "IM0005.moved")
+                op = "open" if mode == COPY else "renameat2"
+                rules = [dict(op=op, path="IM0005", action=f"rename:{victim}:{gone}")]
+                self.run_in(box, dest, options, "source vanishes", rules, "stop",
+                            moved_away={victim: gone})
+
+    def test_destination_folder_disappears(self):
+        for mode in (COPY, MOVE):
+            with self.subTest(mode):
+                box, dest, options = self.prepare(mode)
+                gone = box.dest + ".pulled"
+                box.extra_roots.append(gone)
+                op = "open" if mode == COPY else "renameat2"
+                rules = [dict(op=op, path=box.dest, nth=4, action=f"rename:{box.dest}:{gone}")]
+                # The pulled folder is looked at as well: what reached it must be intact.
+                moved = {box.dest: gone}
+                self.run_in(box, dest, options, "destination disappears", rules, "stop",
+                            moved_away=moved)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,187 @@
+"""Damaged and crafted DICOMDIRs and hostile file sets: every run ends, does
+not crash, touches nothing outside the source and destination folders, and
+keeps every image intact."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import craft
+import relib
+
+PYDICOM_SET = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests"
+RUN_LIMIT = 120  # seconds; a walk that loops forever fails here
+
+
+class HostileInputTests(unittest.TestCase):
+    def sandbox(self):
+        box = relib.Sandbox()
+        self.addCleanup(box.close)
+        return box
+
+    def run_checked(self, box, dest=None, options=(), expect_codes=(0, 1, 3)):
+        """Plans and runs vantrel-cli, then checks the invariant."""
+        dest = dest or box.dest
+        before = box.take_snapshot()
+        mapping = relib.plan(box.source, dest, *options)
+        code, stderr = relib.run_cli(box.source, dest, *options, timeout=RUN_LIMIT)
+        self.assertIn(code, expect_codes, stderr)
+        after = box.take_snapshot()
+        removable = relib.removable_after(box, mapping, code, "--delete-source" in options)
+        relib.check_invariant(before, after, mapping, returncode=code, stderr=stderr,
+                              removable=removable)
+        return mapping, code, stderr
+
+    def three_images(self, box):
+        relib.make_fileset(box.source, "ids", "A\\IM1", "A\\IM2", "B\\IM3")
+        return os.path.join(box.source, "DICOMDIR")
+
+    def test_offset_links_that_loop_or_meet(self):
+        # Records in file order: 0 patient, 1 study, 2 series, 3..5 images.
+        cases = [
+            ("last image links back to the first", lambda d: {5: {"next": craft.offset_of(d, 3)}}),
+            ("image links to itself", lambda d: {4: {"next": craft.offset_of(d, 4)}}),
+            ("image's lower level is the patient", lambda d: {3: {"lower": craft.offset_of(d, 0)}}),
+            ("series' lower level is the study", lambda d: {2: {"lower": craft.offset_of(d, 1)}}),
+            ("patient's sibling is its own study", lambda d: {0: {"next": craft.offset_of(d, 1)}}),
+            ("offset beyond the end of the file", lambda d: {3: {"next": 0x7FFFFFF0}}),
+        ]
+        for name, change in cases:
+            with self.subTest(name):
+                box = self.sandbox()
+                dicomdir = self.three_images(box)
+                craft.set_offsets(dicomdir, change(dicomdir))
+                mapping, _, _ = self.run_checked(box)
+                self.assertLessEqual(len(mapping), 3)
+                self.assertEqual(len(set(mapping)), len(mapping), "an image was planned twice")
+
+    def test_records_nested_far_below_the_fourth_level(self):
+        # (extra levels below the fifth, images in the plan)
+        for extra, planned in ((0, 1), (900, 1), (100000, 0)):
+            with self.subTest(levels=5 + extra):
+                box = self.sandbox()
+                relib.make_fileset(box.source, "deep", 5)
+                if extra:
+                    craft.replicate_last_record(os.path.join(box.source, "DICOMDIR"), extra + 1, chain=True)
+                mapping, code, _ = self.run_checked(box, expect_codes=(0,))
+                # Only the fourth level holds images; the fifth and below are never visited.
+                self.assertEqual([os.path.basename(s) for s, _ in mapping], ["L4"][:planned])
+
+    def test_referenced_file_ids_that_try_to_leave_the_source(self):
+        hostile = ["..\\outside\\KEEP", "../outside/KEEP", "IMAGES\\..\\..\\outside\\KEEP",
+                   "..", "IMAGES\\.\\..\\..\\outside", "../../../../../../etc/passwd"]
+        box = self.sandbox()
+        relib.make_fileset(box.source, "ids", "IMAGES\\IM1", *hostile)
+        dicomdir = os.path.join(box.source, "DICOMDIR")
+        # A NUL byte would end the path early: "..\0x" reads as "..".
+        craft.set_file_id(dicomdir, 4, b"..\x00x\\outside")
+        mapping, code, _ = self.run_checked(box, options=("--delete-source",), expect_codes=(0, 3))
+        self.assertEqual([os.path.relpath(s, box.source) for s, _ in mapping], ["IMAGES/IM1"])
+        self.assertTrue(os.path.isfile(os.path.join(box.outside, "KEEP")))
+
+    def test_absolute_file_id_stays_below_the_source(self):
+        box = self.sandbox()
+        relib.make_fileset(box.source, "ids", "IMAGES\\IM1", "\\IMAGES\\IM1")
+        mapping, _, _ = self.run_checked(box)
+        for source, _ in mapping:
+            self.assertTrue(os.path.normpath(source).startswith(box.source + os.sep), source)
+
+    def test_symbolic_link_to_an_outside_folder_is_never_followed_when_removing(self):
+        box = self.sandbox()
+        relib.make_fileset(box.source, "ids", "IMAGES\\IM1", "LINKED\\IM2")
+        # The folder the link points to holds the image it names and more.
+        outside_folder = os.path.join(box.outside, "folder")
+        os.rename(os.path.join(box.source, "LINKED"), outside_folder)
+        for name in ("ONE", "TWO"):
+            with open(os.path.join(outside_folder, name), "wb") as stream:
+                stream.write(name.encode())
+        os.symlink(outside_folder, os.path.join(box.source, "LINKED"))
+        code, stderr = relib.run_cli(box.source, box.dest, "--delete-source", timeout=RUN_LIMIT)
+        self.assertIn(code, (relib.EXIT_OK, relib.EXIT_NOT_REMOVED), stderr)
+        # The link, a top-level entry, is removed as a link: the folder and
+        # everything in it that the file set did not name stay.
+        self.assertFalse(os.path.lexists(os.path.join(box.source, "LINKED")))
+        self.assertEqual(sorted(os.listdir(outside_folder)), ["ONE", "TWO"])
+        for name in ("ONE", "TWO"):
+            with open(os.path.join(outside_folder, name), "rb") as stream:
+                self.assertEqual(stream.read(), name.encode())
+
+    def test_symbolic_link_to_an_outside_file_is_not_read_through_on_transfer(self):
+        for options in ((), ("--delete-source",)):
+            with self.subTest(options=options):
+                box = self.sandbox()
+                relib.make_fileset(box.source, "ids", "IMAGES\\IM1", "LINKIMG")
+                image = os.path.join(box.source, "IMAGES", "IM1")
+                image_bytes = relib.sha(image)
+                target = os.path.join(box.outside, "IMAGE")
+                relib.make_fileset(box.outside, "longname", 12)
+                os.rename(os.path.join(box.outside, "IM1"), target)
+                os.unlink(os.path.join(box.outside, "DICOMDIR"))
+                os.unlink(os.path.join(box.source, "LINKIMG"))
+                os.symlink(target, os.path.join(box.source, "LINKIMG"))
+                target_bytes = relib.sha(target)
+                code, stderr = relib.run_cli(box.source, box.dest, *options, timeout=RUN_LIMIT)
+                self.assertIn(code, (0, 1, 3), stderr)
+                self.assertEqual(relib.sha(target), target_bytes)
+                for name in os.listdir(box.dest):
+                    path = os.path.join(box.dest, name)
+                    # The image itself, or the link moved as it is: never a copy
+                    # made by reading through the link.
+                    self.assertTrue(os.path.islink(path) or relib.sha(path) == image_bytes, name)
+
+    def test_output_name_longer_than_the_file_system_allows(self):
+        # (length of Patient's Name, exit status)
+        for length, expected in ((200, relib.EXIT_OK), (300, relib.EXIT_STOPPED), (5000, relib.EXIT_STOPPED)):
+            with self.subTest(length=length):
+                box = self.sandbox()
+                relib.make_fileset(box.source, "longname", length)
+                _, code, stderr = self.run_checked(box, expect_codes=(expected,))
+                if expected == relib.EXIT_STOPPED:
+                    self.assertIn(relib.COPY_ERROR, stderr)
+
+    def test_damaged_and_unusual_dicomdirs_from_pydicom(self):
+        if not os.path.isdir(PYDICOM_SET):
+            self.skipTest("python3-pydicom's test files are not installed")
+        variants = ["DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-nooffset",
+                    "DICOMDIR-reordered", "DICOMDIR-nopatient", "DICOMDIR-empty.dcm"]
+        for variant in variants:
+            for options in ((), ("--delete-source",)):
+                with self.subTest(variant=variant, options=options):
+                    box = self.sandbox()
+                    os.rmdir(box.source)
+                    shutil.copytree(PYDICOM_SET, box.source, ignore=shutil.ignore_patterns("DICOMDIR*"))
+                    shutil.copy(os.path.join(PYDICOM_SET, variant), os.path.join(box.source, "DICOMDIR"))
+                    self.run_checked(box, options=options)
+
+    def test_truncated_dicomdirs(self):
+        box = self.sandbox()
+        relib.make_fileset(box.source, "mixed", 6, 64)
+        dicomdir = os.path.join(box.source, "DICOMDIR")
+        whole = craft.read(dicomdir)
+        for cut in (0, 1, 128, 132, 200, len(whole) // 2, len(whole) - 9, len(whole) - 1):
+            with self.subTest(cut=cut):
+                with open(dicomdir, "wb") as stream:
+                    stream.write(whole[:cut])
+                mapping, _, _ = self.run_checked(box)
+                for name in os.listdir(box.dest):
+                    os.unlink(os.path.join(box.dest, name))
+
+
+class MillionRecordsTest(unittest.TestCase):
+    def test_a_million_records_finish(self):
+        # Under a sanitizer the same walk runs ten times smaller: a million
+        # records there need more time and memory than the suite may take.
+        count = 100000 if os.environ.get("RELIABILITY_SANITIZER_RUNTIME") else 1000000
+        box = relib.Sandbox()
+        self.addCleanup(box.close)
+        relib.make_fileset(box.source, "many", 1)
+        craft.replicate_last_record(os.path.join(box.source, "DICOMDIR"), count, chain=False)
+        result = subprocess.run([relib.cli(), "--dry-run", box.source, box.dest],
+                                capture_output=True, timeout=1800)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual(result.stdout.count(b"\n"), count)
+
+
+if __name__ == "__main__":
+    unittest.main()
