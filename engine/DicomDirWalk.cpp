@@ -31,6 +31,21 @@ void InsertHyphen(std::string& text, std::size_t position)
     text.insert(std::min(position, text.size()), 1, '-');
 }
 
+// A root record that takes over the lower-level records of another root as
+// they are: moved, not copied, and with no check of their record types, so
+// that the tree stays exactly the one the toolkit built.
+class CAdoptedRoot : public DcmDirectoryRecord
+{
+public:
+    CAdoptedRoot() : DcmDirectoryRecord(ERT_root, nullptr, OFFilename()) {}
+
+    void Adopt(DcmDirectoryRecord& from)
+    {
+        while (from.cardSub() > 0)
+            masterInsertSub(from.removeSub(0UL));
+    }
+};
+
 } // namespace
 
 void CRenameJob::CleanNameComponent(std::string& text)
@@ -40,9 +55,13 @@ void CRenameJob::CleanNameComponent(std::string& text)
 
 std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDir() const
 {
-    // The DICOMDIR object is only needed long enough to copy its record tree.
+    // The DICOMDIR object is only needed long enough to take its record tree
+    // over. Moving the records to a root of our own gives the same tree as a
+    // deep copy would, without copying and freeing every record once more
+    // (most of the time a large DICOMDIR takes).
     auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(m_settings.m_dicomDirPath.c_str()));
-    auto root = std::make_unique<DcmDirectoryRecord>(dicomDir->getRootRecord());
+    auto root = std::make_unique<CAdoptedRoot>();
+    root->Adopt(dicomDir->getRootRecord());
     dicomDir.reset();
     return root;
 }
