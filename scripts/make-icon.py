@@ -61,8 +61,11 @@ def draw_master():
     cx, cy = (front[0] + front[2]) // 2, (front[1] + front[3]) // 2 + 10
     d.ellipse((cx - 165, cy - 210, cx + 165, cy + 210), fill=BONE)      # skull
     d.ellipse((cx - 128, cy - 172, cx + 128, cy + 172), fill=TISSUE)    # brain
-    d.ellipse((cx - 40, cy - 70, cx - 8, cy + 40), fill=FILM)           # ventricles
-    d.ellipse((cx + 8, cy - 70, cx + 40, cy + 40), fill=FILM)
+    # Midline fissure and the two lateral ventricles, as on an axial slice.
+    d.line((cx, cy - 172, cx, cy - 70), fill=FILM, width=14)
+    d.line((cx, cy + 80, cx, cy + 172), fill=FILM, width=14)
+    d.arc((cx - 90, cy - 80, cx - 6, cy + 80), start=100, end=260, fill=FILM, width=26)
+    d.arc((cx + 6, cy - 80, cx + 90, cy + 80), start=-80, end=80, fill=FILM, width=26)
 
     # Arrow from the films to the names.
     d.polygon([(600, 470), (730, 470), (730, 390), (880, 540), (730, 690), (730, 610), (600, 610)],
@@ -73,6 +76,17 @@ def draw_master():
         y = 150 + i * 75
         rounded(d, (960 - length, y, 960, y + 44), 22, LINE)
     return img
+
+
+def blend(a, b, t):
+    return tuple(int(x + (y - x) * t) for x, y in zip(a, b))
+
+
+def sixteen_colours():
+    colours = [(0, 0, 0), FILM, FILM_EDGE, BONE, TISSUE, ARROW, LINE, blend(ARROW, BACKGROUND_BOTTOM, 0.5),
+               blend(FILM_EDGE, BACKGROUND_TOP, 0.5), blend(LINE, BACKGROUND_TOP, 0.5), blend(TISSUE, FILM, 0.5)]
+    colours += [blend(BACKGROUND_TOP, BACKGROUND_BOTTOM, t / 4) for t in range(5)]
+    return [channel for colour in colours for channel in colour]
 
 
 def scaled(master, size):
@@ -115,7 +129,15 @@ def dib_image(img, bits):
         colours_used = 0
     else:
         colours = 16 if bits == 4 else 256
-        indexed = flat.quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+        if bits == 4:
+            # Sixteen colours chosen from the drawing itself, so that small
+            # areas such as the arrow keep their colour.
+            fixed = sixteen_colours()
+            palette_image = Image.new("P", (1, 1))
+            palette_image.putpalette(fixed + [0] * (768 - len(fixed)))
+            indexed = flat.quantize(palette=palette_image, dither=Image.Dither.NONE)
+        else:
+            indexed = flat.quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
         pal = indexed.getpalette()[:colours * 3]
         pal += [0] * (colours * 3 - len(pal))
         palette = b"".join(bytes((pal[i * 3 + 2], pal[i * 3 + 1], pal[i * 3], 0)) for i in range(colours))
