@@ -26,9 +26,10 @@ struct CliResult
     std::string err;
 };
 
-// Runs the program with `args`; its standard streams go to files, so that it
-// sees no terminal, as in a script.
-CliResult RunCli(const std::vector<std::string>& args)
+// Runs the program with `args` and the test's environment plus `env`
+// ("NAME=value" each); its standard streams go to files, so that it sees no
+// terminal, as in a script.
+CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
     TempDir capture;
     const std::string outPath = capture / "stdout";
@@ -40,6 +41,13 @@ CliResult RunCli(const std::vector<std::string>& args)
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = env;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        environment.push_back(*variable); // the first of a name wins
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -48,7 +56,7 @@ CliResult RunCli(const std::vector<std::string>& args)
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0)
             ::_exit(126);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     CliResult result;
@@ -158,6 +166,8 @@ protected:
     void ExpectSourceIntact() const
     {
         EXPECT_EQ(ListTree(m_work / "src"), m_sourceListing);
+        EXPECT_EQ(ReadBytes(m_work / "src/DICOMDIR"),
+                  ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR"));
         for (const auto& image : fixtures::kPydicomImages) {
             const std::string path = IdToPath(image.fileId);
             EXPECT_EQ(ReadBytes(m_work / ("src/" + path)),
@@ -209,7 +219,18 @@ TEST_F(Cli, WithoutDestinationRenamesInPlace)
     EXPECT_EQ(ReadBytes(Src() + "/DOE_ARCHIBALD.CR.XR C SPINE COMP MIN 4 VIEWS.002.001.IMA"),
               ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/77654033/CR2/6247"));
     EXPECT_TRUE(ListTree(Dest()).empty());
+    EXPECT_EQ(ReadBytes(Src() + "/DICOMDIR"), ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR"));
     ExpectOutsideUntouched();
+}
+
+TEST_F(Cli, DicomDirWithoutRecordsOnlySaysWorking)
+{
+    fixtures::WriteBytes(Src() + "/DICOMDIR",
+                         ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm"));
+    const CliResult result = RunCli({Src(), Dest()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "Working...\n");
+    EXPECT_TRUE(ListTree(Dest()).empty());
 }
 
 // The set's images lie two folders deep: the emptied sub-folders keep the
@@ -308,6 +329,36 @@ TEST_F(Cli, LowerCasedCopyOfTheSetGivesTheSameNames)
     const CliResult result = RunCli({lower, Dest()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
+
+    // In place with removal: the lower-case DICOMDIR goes, the names are the same.
+    const CliResult moved = RunCli({"--delete-source", lower});
+    EXPECT_EQ(moved.exitCode, 3) << moved.err; // the emptied sub-folders stay
+    std::vector<std::string> skeleton = FolderSkeleton();
+    for (std::string& folder : skeleton)
+        for (char& c : folder)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ListTree(lower), Sorted(Concat(skeleton, ExpectedNames())));
+}
+
+// The program takes its character handling from the environment's locale.
+TEST(CliLocale, NamesFollowTheLocale)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* name;
+    };
+    for (const Case& c : {Case{"C.UTF-8", "MÜLLER_HANS.MR.HEAD.1.1.IMA"}, Case{"C", "MüLLER_HANS.MR.HEAD.1.1.IMA"}}) {
+        SCOPED_TRACE(c.locale);
+        TempDir dir;
+        fixtures::ImageSpec spec;
+        spec.specificCharacterSet = "ISO_IR 100";
+        spec.patientName = "M\xFCller^Hans";
+        fixtures::WriteFileSet(dir / "set", {{"IM1", spec}});
+        const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, {std::string("LC_ALL=") + c.locale});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, dir / "set/IM1" + "\t" + dir / "out/" + c.name + "\n");
+    }
 }
 
 struct UsageCase
