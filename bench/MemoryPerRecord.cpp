@@ -1,12 +1,12 @@
 // vantrel-bench-memory: how much heap a run keeps per image record, apart
-// from the toolkit's copy of the DICOMDIR record tree.
+// from the toolkit's record tree of the DICOMDIR.
 //
 //   vantrel-bench-memory SOURCE
 //
 // Heap in use (mallinfo2) is read around the steps of a plan of the file set:
-// the DICOMDIR tree alone (opened and copied as a run does), then the walk and
-// naming of every image. The plan frees the tree before it returns, so what
-// stays afterwards is what the run keeps: records, names and indices.
+// the DICOMDIR tree alone, then the walk and naming of every image. The plan
+// frees the tree before it returns, so what stays afterwards is what the run
+// keeps: records, names and indices.
 // Prints one line: images, tree bytes per image, kept bytes per image, peak
 // resident set in KiB.
 #include "engine/DicomDictionary.h"
@@ -15,11 +15,9 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
-#include <dcmtk/dcmdata/dcdirrec.h>
 
 #include <clocale>
 #include <cstdio>
-#include <memory>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -50,13 +48,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The tree as a run holds it: a copy of the root record, the DICOMDIR object gone.
+    // The toolkit's record tree of the DICOMDIR, as it stands once read.
     const long beforeTree = HeapInUse();
     long treeBytes = 0;
     {
-        auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(settings.m_dicomDirPath.c_str()));
-        auto root = std::make_unique<DcmDirectoryRecord>(dicomDir->getRootRecord());
-        dicomDir.reset();
+        DcmDicomDir dicomDir(OFFilename(settings.m_dicomDirPath.c_str()));
         treeBytes = HeapInUse() - beforeTree;
     }
 

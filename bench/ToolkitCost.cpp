@@ -5,9 +5,10 @@
 //   vantrel-bench-toolkit SOURCE
 //
 // Prints one line: images, seconds to read the DICOMDIR into its record tree
-// (DcmDicomDir, as a run opens
-// it, and freeing it again), seconds for loadFile of every image (the
-// arguments a run uses: maximum read length 4096, transfer syntax detected).
+// (DcmDicomDir, as a run opens it, and freeing it again), seconds for
+// loadFile of every image (the arguments a run uses: maximum read length
+// 4096, transfer syntax detected), and seconds to read the DICOMDIR flat
+// (DcmFileFormat, no tree).
 #include "engine/DicomDictionary.h"
 #include "platform/PathJoin.h"
 #include "platform/PathResolve.h"
@@ -49,7 +50,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The DICOMDIR read flat, as one sequence of items with no tree built:
+    // what a check of its structure before the real reading costs.
     auto start = std::chrono::steady_clock::now();
+    {
+        DcmFileFormat flat;
+        flat.loadFile(OFFilename(dicomDirPath.c_str()));
+    }
+    const double flatSeconds = SecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
     auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(dicomDirPath.c_str()));
     double dicomDirSeconds = SecondsSince(start);
 
@@ -77,6 +87,6 @@ int main(int argc, char** argv)
             ++found;
     }
     const double loadSeconds = SecondsSince(start);
-    std::printf("%zu %.6f %.6f\n", paths.size(), dicomDirSeconds, loadSeconds);
+    std::printf("%zu %.6f %.6f %.6f\n", paths.size(), dicomDirSeconds, loadSeconds, flatSeconds);
     return found == static_cast<long>(paths.size()) ? 0 : 1;
 }

@@ -125,10 +125,11 @@ class Bench:
         best = None
         for _ in range(3):
             done = subprocess.run([self.toolkit, set_path], capture_output=True, text=True, check=True)
-            images, dicomdir, load = done.stdout.split()
-            row = (int(images), float(dicomdir), float(load))
+            images, dicomdir, load, flat = done.stdout.split()
+            row = (int(images), float(dicomdir), float(load), float(flat))
             best = row if best is None or row[1] + row[2] < best[1] + best[2] else best
-        self.toolkit_rows.append({"set": set_name, "count": best[0], "dicomdir": best[1], "loadfile": best[2]})
+        self.toolkit_rows.append({"set": set_name, "count": best[0], "dicomdir": best[1], "loadfile": best[2],
+                                  "flat": best[3]})
 
     def tools(self, layout, kind):
         cli, floor = self.cli, self.floor
@@ -301,17 +302,18 @@ class Report:
         return "\n".join(lines)
 
     def toolkit_table(self):
-        lines = ["| set | images | DcmDicomDir read + free, us / image | loadFile, us / image | "
-                 "floor move, us / image | vantrel move, us / image | toolkit + floor, x floor |",
-                 "|---|---:|---:|---:|---:|---:|---:|"]
+        lines = ["| set | images | DICOMDIR read flat, us / image | DcmDicomDir read + free, us / image | "
+                 "loadFile, us / image | floor move, us / image | vantrel move, us / image | "
+                 "toolkit + floor, x floor |",
+                 "|---|---:|---:|---:|---:|---:|---:|---:|"]
         for k in self.toolkit:
             n = k["count"]
             floor = self.t(k["set"], "floor move")
             vantrel = self.t(k["set"], "vantrel move")
             bound = self.ratio(k["dicomdir"] + k["loadfile"] + floor, floor) if floor else None
-            lines.append(f"| {k['set']} | {n} | {k['dicomdir'] / n * 1e6:.1f} | {k['loadfile'] / n * 1e6:.1f} | "
-                         f"{floor / n * 1e6:.1f} | {vantrel / n * 1e6:.1f} | {bound:.2f} |"
-                         if floor and vantrel else f"| {k['set']} | {n} | - | - | - | - | - |")
+            lines.append(f"| {k['set']} | {n} | {k['flat'] / n * 1e6:.1f} | {k['dicomdir'] / n * 1e6:.1f} | "
+                         f"{k['loadfile'] / n * 1e6:.1f} | {floor / n * 1e6:.1f} | {vantrel / n * 1e6:.1f} | "
+                         f"{bound:.2f} |" if floor and vantrel else f"| {k['set']} | {n} | - | - | - | - | - | - |")
         return "\n".join(lines)
 
     def targets_table(self):
