@@ -195,3 +195,39 @@ TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
     EXPECT_EQ(Entries(job), std::vector<std::string>{"IMAGES"});
 }
 #endif
+
+struct KeyCase
+{
+    const char* name;
+    const char* key;
+};
+
+class MatchKeyTable : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(MatchKeyTable, IgnoresCaseVersionAndTrailingDot)
+{
+    EXPECT_EQ(platform::MatchKey(GetParam().name), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchKeyTable,
+                         ::testing::Values(KeyCase{"im000001", "IM000001"}, KeyCase{"IM000001;1", "IM000001"},
+                                           KeyCase{"dicomdir.;1", "DICOMDIR"}, KeyCase{"a.b;12", "A.B"},
+                                           KeyCase{"x;", "X;"}, KeyCase{"x;1a", "X;1A"}, KeyCase{".", "."},
+                                           KeyCase{"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9"}));
+
+TEST(CdMount, SeveralMatchesTakeTheFirstInByteOrder)
+{
+    TempDir dir;
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {fixtures::Patient({fixtures::Study({fixtures::Series(
+                                                      {fixtures::Image("IMAGES\\IM1")})})})});
+    fixtures::WriteImage(dir / "src/images/im1", Img("1", "1"));
+    fixtures::WriteImage(dir / "src/Images/im1", Img("2", "2"));
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/Images/im1");
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"Images"});
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.2.2.IMA"});
+}

@@ -239,9 +239,7 @@ TEST(Naming, NulByteInTheDateCannotCutTheName)
     job.Run(Settings(dir / "src", dir / "out", true), feedback);
     ASSERT_EQ(job.Images().size(), 1u);
     const std::string name = BaseName(job.Images()[0]->m_destPath);
-    EXPECT_EQ(name.find('\0'), std::string::npos);
-    EXPECT_EQ(name.find('/'), std::string::npos);
-    EXPECT_EQ(name.substr(0, 21), "DOE_JOHN.MR.HEAD.1.1.");
-    EXPECT_EQ(name.substr(name.size() - 4), ".IMA");
+    // "20\0/0131" takes its hyphens at 4 and 7, then NUL and "/" become "_".
+    EXPECT_EQ(name, "DOE_JOHN.MR.HEAD.1.1.20__-01-31.IMA");
     EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});
 }
