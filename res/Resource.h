@@ -2,6 +2,11 @@
 
 // Resource numbers: dialog templates, strings, icons, controls and commands.
 
+#include "platform/dialog/WinTypes.h"
+
+// "Exit" in the main dialog and "OK" in the About box.
+using win::IDOK;
+
 // Dialog templates.
 inline constexpr int IDD_ABOUT_DIALOG = 100;
 inline constexpr int IDD_MAIN_DIALOG = 102;

@@ -2,6 +2,7 @@
 
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
+#include "res/VersionInfo.h"
 
 CAboutDialog::CAboutDialog(QWidget* parent) : CDialog(*FindDialogTemplate(IDD_ABOUT_DIALOG), parent) {}
 
@@ -10,6 +11,17 @@ CAboutDialog::~CAboutDialog() = default;
 void CAboutDialog::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
+}
+
+bool CAboutDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // The full version data, where a person pointing at the box finds it.
+    setToolTip(QStringLiteral("%1 %2\n%3\n%4")
+                   .arg(QString::fromUtf8(VersionInfo::kProductName), QString::fromUtf8(VersionInfo::kFileVersion),
+                        QString::fromUtf8(VersionInfo::kFileDescription),
+                        QString::fromUtf8(VersionInfo::kCopyright)));
+    return true;
 }
 
 // No handlers of its own: OK, Enter, Escape and the close box just end it.

@@ -11,6 +11,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -5,6 +5,9 @@
 #include "engine/DicomDictionary.h"
 #include "platform/dialog/MessageBox.h"
 #include "platform/dialog/WinTypes.h"
+#include "res/VersionInfo.h"
+
+#include <QApplication>
 
 CRenamerApp::CRenamerApp() = default;
 
@@ -14,6 +17,7 @@ bool CRenamerApp::InitInstance()
 {
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
+    QApplication::setApplicationVersion(QString::fromUtf8(VersionInfo::kProductVersion));
 
     // DCMTK's diagnostics go to the standard error stream, errors only.
     ConfigureDicomLogging(false);

@@ -83,6 +83,7 @@ TEST_F(SystemMenuTest, AboutBoxShowsIconNameVersionAndOk)
                 texts << label->text();
         }
         EXPECT_EQ(texts, QStringList{"Vantrel Version 1.0"});
+        EXPECT_TRUE(box.toolTip().contains("1.0.0.1")); // the full version from the version data
         EXPECT_NE(icon, nullptr);
         if (icon) {
             const int size = GetSystemMetrics(SM_CXICON);
