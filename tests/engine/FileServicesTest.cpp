@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <sys/time.h>
 
 using namespace enginetest;
@@ -102,6 +105,27 @@ TEST(CopyFile, KeepsDataModeAndModificationTime)
     EXPECT_EQ(Mtime(dir / "dst").tv_nsec, 500000000);
     EXPECT_EQ(ReadBytes(dir / "src"), data);
     EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"dst", "src"}));
+}
+
+// A write that fails half-way (here: a file size limit, as a full disk would)
+// leaves no partial file under the destination name and nothing hidden.
+TEST(CopyFile, FailureHalfWayLeavesNothing)
+{
+    TempDir dir;
+    WriteBytes(dir / "src/big", Pattern(3 * 1024 * 1024));
+    ASSERT_EQ(::mkdir((dir / "dst").c_str(), 0755), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(platform::CopyFile(dir / "src/big", dir / "dst/big", true) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy should have failed";
+    EXPECT_TRUE(ListTree(dir / "dst").empty());
 }
 
 TEST(CopyFile, EmptyFileIsCopied)
