@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,9 +22,7 @@ Uint32 OffsetValue(DcmItem& item, const DcmTagKey& tag)
     return value;
 }
 
-} // namespace
-
-bool DicomDirNestingWithin(const std::string& path, std::size_t limit)
+bool NestingWithin(const std::string& path, std::size_t limit)
 {
     // Read flat: the records are only items of one sequence here, nothing
     // is linked, so nothing recurses.
@@ -65,4 +64,17 @@ bool DicomDirNestingWithin(const std::string& path, std::size_t limit)
         }
     }
     return true;
+}
+
+} // namespace
+
+bool DicomDirSafeToRead(const std::string& path, std::size_t limit)
+{
+    // The only place where the engine catches: the toolkit's own reading
+    // throws on some damaged files, and the tree must then not be built.
+    try {
+        return NestingWithin(path, limit);
+    } catch (const std::exception&) {
+        return false;
+    }
 }

@@ -20,9 +20,10 @@ void CRenameJob::StartRun(const RunSettings& settings)
 
 std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDirSafely() const
 {
-    // A DICOMDIR nested too deeply for the toolkit to read without
-    // overflowing the stack counts as one it cannot read: an empty tree.
-    if (!DicomDirNestingWithin(m_settings.m_dicomDirPath))
+    // A DICOMDIR that the toolkit would crash on (nested too deeply, or
+    // damaged in a way that makes it throw) counts as one it cannot read:
+    // an empty tree.
+    if (!DicomDirSafeToRead(m_settings.m_dicomDirPath))
         return std::make_unique<DcmDirectoryRecord>();
     return OpenDicomDir();
 }

@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import unittest
+from unittest import mock
 
 import craft
 import relib
@@ -153,6 +154,23 @@ class HostileInputTests(unittest.TestCase):
                     shutil.copytree(PYDICOM_SET, box.source, ignore=shutil.ignore_patterns("DICOMDIR*"))
                     shutil.copy(os.path.join(PYDICOM_SET, variant), os.path.join(box.source, "DICOMDIR"))
                     self.run_checked(box, options=options)
+
+    def test_dicomdirs_found_by_fuzzing(self):
+        # Each one once crashed the run inside the toolkit. Where the toolkit
+        # throws, it leaks the record it was reading: not ours to free, so the
+        # leak check of a sanitizer build is off for these runs.
+        leak_check_off = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+        for name in sorted(os.listdir(data)):
+            if not name.startswith("dicomdir-"):
+                continue
+            for options in ((), ("--delete-source",)):
+                with self.subTest(name=name, options=options):
+                    box = self.sandbox()
+                    relib.make_fileset(box.source, "mixed", 4, 64)
+                    shutil.copy(os.path.join(data, name), os.path.join(box.source, "DICOMDIR"))
+                    with mock.patch.dict(os.environ, {"ASAN_OPTIONS": leak_check_off}):
+                        self.run_checked(box, options=options)
 
     def test_truncated_dicomdirs(self):
         box = self.sandbox()
