@@ -1,9 +1,9 @@
 #!/bin/sh
 # The dialog program in a real X server (Xvfb), driven only by keyboard and
-# mouse through xdotool, the way a person would use it: open the source
-# picker, type the path of a real file set, confirm, press "Rename", and
-# find the images renamed; then Escape ends the program. Skips (77) where Xvfb,
-# or xdotool are missing.
+# mouse through xdotool, the way a person would use it: click the source
+# "..." button, type the path of a real file set, confirm, press "Rename", and
+# find the images renamed; then Escape ends the program. Skips (77) where
+# Xvfb or xdotool is missing.
 set -u
 program=$1
 pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
@@ -40,13 +40,14 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# Waits up to 60 s for a visible window titled exactly $1; prints its id.
+# Waits up to $2 tenths of a second (default 600) for a visible window
+# titled exactly $1; prints its id.
 window() {
     tries=0
-    while [ "$tries" -lt 300 ]; do
+    while [ "$tries" -lt "${2:-600}" ]; do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        tries=$((tries + 1)); sleep 0.2
+        tries=$((tries + 1)); sleep 0.1
     done
     return 1
 }
@@ -54,11 +55,20 @@ window() {
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 main=$(window Vantrel) || fail "the main dialog did not appear"
-sleep 0.5
 
-# The focus starts on "Exit"; three tabs reach the source "..." button.
-xdotool key --window "$main" Tab Tab Tab space
-window 'Select a DICOM folder\.\.\.' >/dev/null || fail "the folder picker did not open"
+# The source "..." button with the mouse, at its centre from its place in
+# dialog units. A click that a slow start swallows is simply made again.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+picker=""
+for attempt in 1 2 3; do
+    sleep 0.5
+    xdotool mousemove $((X + (266 * 2 + 13) * WIDTH / 592)) $((Y + (20 * 2 + 11) * HEIGHT / 296)) click 1
+    picker=$(window 'Select a DICOM folder\.\.\.' 150) && break
+done
+[ -n "$picker" ] || fail "the folder picker did not open"
+
+# The path typed into the picker's line edit, as a person would.
+xdotool windowfocus "$picker" 2>/dev/null
 sleep 0.5
 xdotool type --delay 20 "$set_folder"
 sleep 0.3
@@ -68,8 +78,7 @@ while xdotool search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>
     tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "the picker did not close"; sleep 0.2
 done
 
-# "Rename" with the mouse: its centre, from its place in dialog units.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+# "Rename" with the mouse.
 xdotool mousemove $((X + (85 + 25) * WIDTH / 296)) $((Y + (121 + 7) * HEIGHT / 148)) click 1
 
 # Source and destination are the same folder: the images are renamed in place.
@@ -84,6 +93,7 @@ done
 [ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 0 ] || fail "images left in their folders"
 
 # Escape closes the dialog and the program ends normally.
+xdotool windowfocus "$main" 2>/dev/null
 sleep 0.5
 xdotool key Escape
 tries=0
