@@ -368,6 +368,11 @@ struct UsageCase
     std::string errorStart;        // what standard error begins with
 };
 
+inline void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase>
 {
 };

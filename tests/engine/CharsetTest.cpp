@@ -36,6 +36,11 @@ struct CharsetFileCase
     const char* name;        // the output name
 };
 
+inline void PrintTo(const CharsetFileCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class CharsetFileUtf8 : public ::testing::TestWithParam<CharsetFileCase>
 {
 };
@@ -118,6 +123,11 @@ struct RawCase
     std::string studyDescription;  // raw bytes in the file
     std::string expectedName;      // output name in a UTF-8 locale
 };
+
+inline void PrintTo(const RawCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class RawEncoding : public ::testing::TestWithParam<RawCase>
 {

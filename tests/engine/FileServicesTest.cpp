@@ -143,6 +143,11 @@ struct FailedCopy
     const char* to;
 };
 
+inline void PrintTo(const FailedCopy& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class CopyFailure : public ::testing::TestWithParam<FailedCopy>
 {
 };

@@ -123,6 +123,11 @@ struct MountCase
     const char* dicomDirName;
 };
 
+inline void PrintTo(const MountCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class CdMount : public ::testing::TestWithParam<MountCase>
 {
 };
@@ -201,6 +206,11 @@ struct KeyCase
     const char* name;
     const char* key;
 };
+
+inline void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(c.name));
+}
 
 class MatchKeyTable : public ::testing::TestWithParam<KeyCase>
 {

@@ -17,6 +17,11 @@ struct CleanCase
     std::string expected;
 };
 
+inline void PrintTo(const CleanCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text);
+}
+
 class CleanNameComponentTable : public ::testing::TestWithParam<CleanCase>
 {
 };
@@ -52,6 +57,11 @@ struct PadCase
     std::int32_t reference;
     const char* expected;
 };
+
+inline void PrintTo(const PadCase& c, std::ostream* os)
+{
+    *os << c.value << " " << c.reference;
+}
 
 class PadNumberTable : public ::testing::TestWithParam<PadCase>
 {
@@ -134,6 +144,11 @@ struct NamingCase
     bool useDate;
     std::vector<std::string> expected;
 };
+
+inline void PrintTo(const NamingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class NamingTable : public ::testing::TestWithParam<NamingCase>
 {

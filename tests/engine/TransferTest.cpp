@@ -100,6 +100,11 @@ struct OtherSpelling
     std::string destSuffix; // the same folder, written differently
 };
 
+inline void PrintTo(const OtherSpelling& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class SameFolderOtherText : public ::testing::TestWithParam<OtherSpelling>
 {
 };
@@ -129,6 +134,11 @@ struct StopCase
     const char* label;
     bool deleteSource;
 };
+
+inline void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ExistingTarget : public ::testing::TestWithParam<StopCase>
 {
@@ -244,6 +254,11 @@ struct RemovalCase
     std::string expectedStatus;            // the final status text
     std::vector<std::string> expectedLeft; // what the source folder holds afterwards
 };
+
+inline void PrintTo(const RemovalCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class Removal : public ::testing::TestWithParam<RemovalCase>
 {

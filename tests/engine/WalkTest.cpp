@@ -33,6 +33,11 @@ struct ShallowCase
     std::vector<DirRecord> tree;
 };
 
+inline void PrintTo(const ShallowCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ShallowTree : public ::testing::TestWithParam<ShallowCase>
 {
 };
@@ -109,6 +114,11 @@ struct PathCase
     std::string expectedEntry;
 };
 
+inline void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class SourcePath : public ::testing::TestWithParam<PathCase>
 {
 };
@@ -141,6 +151,11 @@ struct SkipCase
     const char* label;
     std::optional<std::string> fileId;
 };
+
+inline void PrintTo(const SkipCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class UnusableFileId : public ::testing::TestWithParam<SkipCase>
 {
@@ -198,6 +213,11 @@ struct EncodingCase
     fixtures::Encoding encoding;
     bool meta;
 };
+
+inline void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << static_cast<int>(c.encoding) << (c.meta ? " with meta header" : " without meta header");
+}
 
 class FileEncoding : public ::testing::TestWithParam<EncodingCase>
 {
