@@ -2,6 +2,10 @@
 // source paths and source entries, and what is read from each file.
 #include "EngineTestSupport.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -274,4 +278,22 @@ TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
     ASSERT_EQ(job.Images().size(), 1u);
     EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "edited/IM1");
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"...0.0.IMA"}); // nothing there to read
+}
+
+TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
+{
+    TempDir dir;
+    DirRecord image = Image("A\\1");
+    image.children.push_back(DirRecord{"PRIVATE", std::string("DEEP\\1"), {}});
+    CRenameJob job;
+    PlanTree(job, dir, {Patient({Study({Series({image})})})});
+    {
+        // The fifth level really is in the file.
+        DcmDicomDir written(OFFilename((dir / "src/DICOMDIR").c_str()));
+        DcmDirectoryRecord* level4 = written.getRootRecord().getSub(0)->getSub(0)->getSub(0)->getSub(0);
+        ASSERT_NE(level4, nullptr);
+        ASSERT_EQ(level4->cardSub(), 1u);
+    }
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"A"});
 }
