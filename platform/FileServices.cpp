@@ -224,11 +224,6 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
     ::futimens(target.fd.get(), times);
     if (durable && ::fdatasync(target.fd.get()) != 0)
         return discard();
-    // Start writing the data out now, without waiting for it: a run flushes
-    // the file system once after the last copy, and by then most of the
-    // data is on its way, instead of all of it waiting for that flush.
-    if (!durable)
-        ::sync_file_range(target.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 
     bool published;
     if (target.tempPath.empty() && failIfExists) {
