@@ -22,7 +22,15 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAILED: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+fail() {
+    echo "FAILED: $*"
+    echo "visible windows:"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null
+    [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null && echo "the program has ended"
+    [ -f "$work/app.log" ] && cat "$work/app.log"
+    command -v import >/dev/null 2>&1 && import -window root "$PWD/real-window-failure.png" 2>/dev/null &&
+        echo "screen at the failure: $PWD/real-window-failure.png"
+    exit 1
+}
 
 # A file set whose path a person can type.
 set_folder="$work/set"
@@ -40,14 +48,15 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# Waits up to $2 tenths of a second (default 600) for a visible window
-# titled exactly $1; prints its id.
+# Waits up to $2 seconds (default 60) for a visible window titled exactly
+# $1; prints its id. Gives up at once when the program has ended.
 window() {
-    tries=0
-    while [ "$tries" -lt "${2:-600}" ]; do
+    deadline=$(($(date +%s) + ${2:-60}))
+    while [ "$(date +%s)" -lt "$deadline" ]; do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        tries=$((tries + 1)); sleep 0.1
+        [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null && return 1
+        sleep 0.1
     done
     return 1
 }
@@ -57,26 +66,45 @@ app=$!
 main=$(window Vantrel) || fail "the main dialog did not appear"
 
 # The source "..." button with the mouse, at its centre from its place in
-# dialog units. A click that a slow start swallows is simply made again.
+# dialog units; then the path typed into the picker's line edit and Return.
+# Under load, a click or keys that reach a window before it is ready are
+# lost (an empty line edit confirms the folder the picker is showing, which
+# the dialog then rejects): such a try is dismissed and made again.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-picker=""
+accepted=""
 for attempt in 1 2 3; do
     sleep 0.5
     xdotool mousemove $((X + (266 * 2 + 13) * WIDTH / 592)) $((Y + (20 * 2 + 11) * HEIGHT / 296)) click 1
-    picker=$(window 'Select a DICOM folder\.\.\.' 150) && break
+    picker=$(window 'Select a DICOM folder\.\.\.' 15) || continue
+    xdotool windowfocus "$picker" 2>/dev/null
+    sleep 1
+    xdotool type --delay 20 "$set_folder"
+    sleep 0.3
+    xdotool key Return
+    deadline=$(($(date +%s) + 20))
+    while xdotool search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>&1; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the picker did not close"
+        sleep 0.2
+    done
+    # The error box is captioned with the program's name, like the dialog
+    # but for case, which xdotool ignores: any such window but the dialog.
+    box=""
+    deadline=$(($(date +%s) + 3))
+    while [ -z "$box" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+        box=$(xdotool search --onlyvisible --name '^vantrel$' 2>/dev/null | grep -v "^$main\$" | head -n 1)
+        sleep 0.2
+    done
+    if [ -n "$box" ]; then
+        echo "try $attempt: the dialog rejected what reached the picker; again"
+        xdotool windowfocus "$box" 2>/dev/null
+        sleep 0.3
+        xdotool key Return
+        continue
+    fi
+    accepted=yes
+    break
 done
-[ -n "$picker" ] || fail "the folder picker did not open"
-
-# The path typed into the picker's line edit, as a person would.
-xdotool windowfocus "$picker" 2>/dev/null
-sleep 0.5
-xdotool type --delay 20 "$set_folder"
-sleep 0.3
-xdotool key Return
-tries=0
-while xdotool search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>&1; do
-    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "the picker did not close"; sleep 0.2
-done
+[ -n "$accepted" ] || fail "the source folder was not accepted"
 
 # "Rename" with the mouse.
 xdotool mousemove $((X + (85 + 25) * WIDTH / 296)) $((Y + (121 + 7) * HEIGHT / 148)) click 1
