@@ -4,12 +4,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include <unistd.h>
 
 namespace fuzz {
 namespace {
+
+std::string g_scratch;
+
+// libFuzzer ends a bounded run with exit(): the scratch folder goes then.
+void RemoveScratch()
+{
+    std::error_code error;
+    std::filesystem::remove_all(g_scratch, error);
+}
 
 [[noreturn]] void Fail(const char* what, const std::string& path)
 {
@@ -33,6 +44,8 @@ const std::string& ScratchFolder()
             std::perror("mkdtemp");
             std::exit(1);
         }
+        g_scratch = pattern;
+        std::atexit(RemoveScratch);
         return pattern;
     }();
     return folder;

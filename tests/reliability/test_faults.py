@@ -3,6 +3,7 @@ the LD_PRELOAD fault shim): after each, no image is lost or altered, nothing
 stray is left, and the run reports what happened."""
 
 import os
+import subprocess
 import tempfile
 import unittest
 
@@ -123,6 +124,7 @@ class FaultTests(unittest.TestCase):
                plan_under_faults=False):
         log = os.path.join(box.root, "..", os.path.basename(box.root) + ".faults")
         faults = {"log": log} if rules else {}
+        self.addCleanup(lambda: os.path.exists(log) and os.unlink(log))
         for index, rule in enumerate(rules):
             suffix = "" if index == 0 else f"_{index + 1}"
             for key, value in rule.items():
@@ -148,12 +150,10 @@ class FaultTests(unittest.TestCase):
             self.assertTrue(os.path.exists(log), f"{name}: the fault was never injected")
             with open(log) as stream:
                 FaultTests.injected += len(stream.readlines())
-            os.unlink(log)
         FaultTests.survived += 1
         return box, code, stderr
 
     def plan_with_faults(self, box, dest, options, faults, fallback):
-        import subprocess
         env = dict(os.environ, LD_PRELOAD=relib.preload_for_shim())
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0:detect_leaks=0"
         env.update({f"FAULTSHIM_{k.upper()}": v for k, v in faults.items()})
