@@ -3,6 +3,7 @@
 #include "RenameJob.h"
 
 #include "platform/PathJoin.h"
+#include "platform/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -95,7 +96,12 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
         usedId.clear();
         for (const std::string& component : resolved)
             usedId += (usedId.empty() ? "" : "\\") + component;
+        components = std::move(resolved);
     }
+    // Through a linked folder the file could lie anywhere: such a record is
+    // skipped like one whose ID leaves the source folder.
+    if (m_resolver.PassesThroughLink(m_settings.m_sourceFolder, components))
+        return;
 
     auto image = std::make_unique<CImageRecord>();
     AddSourceEntry(usedId);
@@ -103,9 +109,11 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
 
     auto file = std::make_unique<DcmFileFormat>();
     // A file that is missing, unreadable or not DICOM still gives a record,
-    // with whatever could be parsed.
-    file->loadFile(OFFilename(image->m_sourcePath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                   ERM_autoDetect);
+    // with whatever could be parsed. Only a regular file is read: a link
+    // could point anywhere, and a device or pipe could block the run.
+    if (platform::IsPlainFile(image->m_sourcePath))
+        file->loadFile(OFFilename(image->m_sourcePath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                       ERM_autoDetect);
     std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
     if (dataset)
         ReadImageAttributes(*dataset, *image);

@@ -98,6 +98,29 @@ bool PathResolver::Resolve(const std::string& folder, const std::vector<std::str
     return changed;
 }
 
+bool PathResolver::PassesThroughLink(const std::string& folder, const std::vector<std::string>& components)
+{
+    std::string current = folder;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        current = JoinPath(current, components[i]);
+        auto found = m_linkedFolders.find(current);
+        if (found == m_linkedFolders.end()) {
+            struct stat st{};
+            const bool isLink = ::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            found = m_linkedFolders.emplace(current, isLink).first;
+        }
+        if (found->second)
+            return true;
+    }
+    return false;
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string FindDicomDir(const std::string& folder)
 {
     const std::string written = JoinPath(folder, "DICOMDIR");

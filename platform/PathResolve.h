@@ -25,7 +25,16 @@ public:
     bool Resolve(const std::string& folder, const std::vector<std::string>& components,
                  std::vector<std::string>& resolved);
 
-    void Clear() { m_listings.clear(); }
+    // True when a folder on the way to the file (below `folder`) is a
+    // symbolic link: following it could reach, move or read files outside
+    // the source folder. The final component is not looked at.
+    bool PassesThroughLink(const std::string& folder, const std::vector<std::string>& components);
+
+    void Clear()
+    {
+        m_listings.clear();
+        m_linkedFolders.clear();
+    }
 
 private:
     // For one folder: the match key of each entry, to the first entry (in
@@ -34,7 +43,11 @@ private:
     const Listing& ListFolder(const std::string& folder);
 
     std::unordered_map<std::string, Listing> m_listings;
+    std::unordered_map<std::string, bool> m_linkedFolders; // folder path -> is a link
 };
+
+// True when `path` itself is a regular file (a symbolic link is not).
+bool IsPlainFile(const std::string& path);
 
 // The key under which names match: version suffix and trailing dot dropped,
 // ASCII letters upper-cased.

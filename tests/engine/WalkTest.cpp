@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -296,4 +297,39 @@ TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
     }
     ASSERT_EQ(job.Images().size(), 1u);
     EXPECT_EQ(Entries(job), std::vector<std::string>{"A"});
+}
+
+TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
+{
+    TempDir dir;
+    ImageSpec spec;
+    spec.patientName = "OUTSIDE";
+    fixtures::WriteImage(dir / "elsewhere/IM1", spec);
+    fixtures::WriteImage(dir / "src/IMAGES/IM1", spec);
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "src/LINKED").c_str()), 0);
+    CRenameJob job;
+    PlanTree(job, dir, {Patient({Study({Series({Image("LINKED\\IM1"), Image("IMAGES\\IM1")})})})});
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/IMAGES/IM1");
+    EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES"}));
+}
+
+TEST(Walk, OnlyRegularFilesAreRead)
+{
+    // A pipe would block the reading of its header for ever, and a link could
+    // point anywhere: both give a record with nothing read.
+    TempDir dir;
+    ImageSpec spec;
+    spec.patientName = "OUTSIDE";
+    fixtures::WriteImage(dir / "elsewhere/IM1", spec);
+    fixtures::WriteImage(dir / "src/IMAGES/REAL", spec);
+    ASSERT_EQ(::mkfifo((dir / "src/IMAGES/PIPE").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir / "elsewhere/IM1").c_str(), (dir / "src/IMAGES/LINK").c_str()), 0);
+    CRenameJob job;
+    PlanTree(job, dir,
+             {Patient({Study({Series({Image("IMAGES\\PIPE"), Image("IMAGES\\LINK"), Image("IMAGES\\REAL")})})})});
+    ASSERT_EQ(job.Images().size(), 3u);
+    EXPECT_EQ(job.Images()[0]->m_patientName, "");
+    EXPECT_EQ(job.Images()[1]->m_patientName, "");
+    EXPECT_EQ(job.Images()[2]->m_patientName, "OUTSIDE");
 }

@@ -88,7 +88,7 @@ class HostileInputTests(unittest.TestCase):
         for source, _ in mapping:
             self.assertTrue(os.path.normpath(source).startswith(box.source + os.sep), source)
 
-    def test_symbolic_link_to_an_outside_folder_is_never_followed_when_removing(self):
+    def test_symbolic_link_to_an_outside_folder_is_never_followed(self):
         box = self.sandbox()
         relib.make_fileset(box.source, "ids", "IMAGES\\IM1", "LINKED\\IM2")
         # The folder the link points to holds the image it names and more.
@@ -98,15 +98,17 @@ class HostileInputTests(unittest.TestCase):
             with open(os.path.join(outside_folder, name), "wb") as stream:
                 stream.write(name.encode())
         os.symlink(outside_folder, os.path.join(box.source, "LINKED"))
+        before = {name: open(os.path.join(outside_folder, name), "rb").read()
+                  for name in os.listdir(outside_folder)}
         code, stderr = relib.run_cli(box.source, box.dest, "--delete-source", timeout=RUN_LIMIT)
         self.assertIn(code, (relib.EXIT_OK, relib.EXIT_NOT_REMOVED), stderr)
-        # The link, a top-level entry, is removed as a link: the folder and
-        # everything in it that the file set did not name stay.
-        self.assertFalse(os.path.lexists(os.path.join(box.source, "LINKED")))
-        self.assertEqual(sorted(os.listdir(outside_folder)), ["ONE", "TWO"])
-        for name in ("ONE", "TWO"):
-            with open(os.path.join(outside_folder, name), "rb") as stream:
-                self.assertEqual(stream.read(), name.encode())
+        # The record behind the link is skipped: nothing in the folder it
+        # points to is read, moved or removed, and the link is no source entry.
+        self.assertEqual(len(os.listdir(box.dest)), 1)  # only IMAGES\\IM1 was renamed
+        self.assertTrue(os.path.islink(os.path.join(box.source, "LINKED")))
+        after = {name: open(os.path.join(outside_folder, name), "rb").read()
+                 for name in os.listdir(outside_folder)}
+        self.assertEqual(after, before)
 
     def test_symbolic_link_to_an_outside_file_is_not_read_through_on_transfer(self):
         for options in ((), ("--delete-source",)):
