@@ -353,6 +353,12 @@ class Report:
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
         fig, axes = plt.subplots(1, 2, figsize=(12, 5), sharey=True)
+        # One colour per tool in both panels.
+        names = []
+        for row in self.r:
+            if row["tool"] not in names:
+                names.append(row["tool"])
+        colours = {name: f"C{i % 10}" for i, name in enumerate(names)}
         for ax, layout in zip(axes, ("nested", "flat")):
             tools = []
             for row in self.r:
@@ -361,7 +367,8 @@ class Report:
             for tool in tools:
                 points = sorted((row["count"], row["seconds"]) for row in self.r
                                 if row["tool"] == tool and row["set"].startswith(layout))
-                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=tool)
+                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=tool,
+                        color=colours[tool])
             ax.set_xscale("log")
             ax.set_yscale("log")
             ax.set_title(f"{layout} layout")
