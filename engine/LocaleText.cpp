@@ -75,6 +75,12 @@ std::string UpperCase(const std::string& text)
             upper.append(text, offset, length);
             return;
         }
+        // ASCII letters follow the ASCII rule in every locale (no dotted
+        // capital I in Turkish), so a name does not change with its neighbours.
+        if (length == 1 && static_cast<unsigned char>(text[offset]) < 0x80) {
+            upper += AsciiUpper(text[offset]);
+            return;
+        }
         const wint_t mapped = std::towupper(static_cast<wint_t>(wide));
         char buffer[MB_LEN_MAX];
         std::mbstate_t state{};
