@@ -258,7 +258,7 @@ TEST_F(Cli, DeleteSourceIntoAnotherFolder)
 TEST(CliRemoval, DeleteSourceThatRemovesEverythingExitsZero)
 {
     TempDir dir;
-    fixtures::ImageSpec second;
+    fixtures::ImageHeader second;
     second.instanceNumber = "2";
     fixtures::WriteFileSet(dir / "set", {{"IMAGES\\IM0", {}}, {"IMAGES\\IM1", second}});
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
@@ -352,10 +352,10 @@ TEST(CliLocale, NamesFollowTheLocale)
     for (const Case& c : {Case{"C.UTF-8", "MÜLLER_HANS.MR.HEAD.1.1.IMA"}, Case{"C", "MüLLER_HANS.MR.HEAD.1.1.IMA"}}) {
         SCOPED_TRACE(c.locale);
         TempDir dir;
-        fixtures::ImageSpec spec;
-        spec.specificCharacterSet = "ISO_IR 100";
-        spec.patientName = "M\xFCller^Hans";
-        fixtures::WriteFileSet(dir / "set", {{"IM1", spec}});
+        fixtures::ImageHeader header;
+        header.specificCharacterSet = "ISO_IR 100";
+        header.patientName = "M\xFCller^Hans";
+        fixtures::WriteFileSet(dir / "set", {{"IM1", header}});
         const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, {std::string("LC_ALL=") + c.locale});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, dir / "set/IM1" + "\t" + dir / "out/" + c.name + "\n");

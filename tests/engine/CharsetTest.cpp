@@ -9,7 +9,7 @@
 #include <filesystem>
 
 using namespace enginetest;
-using fixtures::ImageSpec;
+using fixtures::ImageHeader;
 using fixtures::TempDir;
 
 namespace {
@@ -23,9 +23,9 @@ void PlanOne(CRenameJob& job, const TempDir& dir, const std::string& image)
     job.Plan(Settings(dir / "src", dir / "out"));
 }
 
-void PlanSpec(CRenameJob& job, const TempDir& dir, const ImageSpec& spec)
+void PlanHeader(CRenameJob& job, const TempDir& dir, const ImageHeader& header)
 {
-    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
     job.Plan(Settings(dir / "src", dir / "out"));
 }
 
@@ -138,13 +138,13 @@ TEST_P(RawEncoding, GivesThisNameInUtf8)
     ScopedLocale locale("C.UTF-8");
     ASSERT_TRUE(locale.ok());
     const RawCase& c = GetParam();
-    ImageSpec spec = Img("1", "1");
-    spec.specificCharacterSet = c.characterSet;
-    spec.patientName = c.patientName;
-    spec.studyDescription = c.studyDescription;
+    ImageHeader header = Img("1", "1");
+    header.specificCharacterSet = c.characterSet;
+    header.patientName = c.patientName;
+    header.studyDescription = c.studyDescription;
     TempDir dir;
     CRenameJob job;
-    PlanSpec(job, dir, spec);
+    PlanHeader(job, dir, header);
     EXPECT_EQ(DestNames(job), std::vector<std::string>{c.expectedName});
 }
 
@@ -170,12 +170,12 @@ TEST(Charset, CleaningSeesCharactersNotBytes)
     ASSERT_TRUE(locale.ok());
     // Shift_JIS would hide a backslash in the second byte of 表 (0x95 0x5C);
     // after conversion to UTF-8 no byte of a multibyte character is ASCII.
-    ImageSpec spec = Img("1", "1");
-    spec.specificCharacterSet = "ISO_IR 192";
-    spec.patientName = "表^示";
+    ImageHeader header = Img("1", "1");
+    header.specificCharacterSet = "ISO_IR 192";
+    header.patientName = "表^示";
     TempDir dir;
     CRenameJob job;
-    PlanSpec(job, dir, spec);
+    PlanHeader(job, dir, header);
     ASSERT_EQ(job.Images().size(), 1u);
     EXPECT_EQ(job.Images()[0]->m_patientName, "表_示");
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"表_示.MR.HEAD.1.1.IMA"});

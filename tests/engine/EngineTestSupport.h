@@ -80,12 +80,12 @@ private:
     bool m_ok = false;
 };
 
-inline fixtures::ImageSpec Img(const char* series, const char* instance)
+inline fixtures::ImageHeader Img(const char* series, const char* instance)
 {
-    fixtures::ImageSpec spec;
-    spec.seriesNumber = series ? std::optional<std::string>(series) : std::nullopt;
-    spec.instanceNumber = instance ? std::optional<std::string>(instance) : std::nullopt;
-    return spec;
+    fixtures::ImageHeader header;
+    header.seriesNumber = series ? std::optional<std::string>(series) : std::nullopt;
+    header.instanceNumber = instance ? std::optional<std::string>(instance) : std::nullopt;
+    return header;
 }
 
 } // namespace enginetest

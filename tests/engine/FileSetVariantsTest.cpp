@@ -185,7 +185,7 @@ TEST(CdMount, FolderNamedDicomDirIsNotTheDicomDir)
 TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
 {
     TempDir dir;
-    fixtures::ImageSpec ct = Img("2", "10");
+    fixtures::ImageHeader ct = Img("2", "10");
     ct.modality = "CT";
     fixtures::WriteImage(dir / "src/IMAGES/IM1", Img("1", "1"));
     fixtures::WriteImage(dir / "src/IMAGES/IM2", Img("1", "2"));

@@ -8,7 +8,7 @@
 
 using namespace enginetest;
 using fixtures::FileSetImage;
-using fixtures::ImageSpec;
+using fixtures::ImageHeader;
 using fixtures::TempDir;
 
 struct CleanCase
@@ -80,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Spec, PadNumberTable,
 
 namespace {
 
-ImageSpec WorkedExample(const char* series, const char* instance)
+ImageHeader WorkedExample(const char* series, const char* instance)
 {
-    ImageSpec spec;
-    spec.patientName = "ABC^DEF";
-    spec.modality = "MR";
-    spec.studyDescription = "Head w/o";
-    spec.seriesNumber = series;
-    spec.instanceNumber = instance;
-    spec.seriesDate = "20000131";
-    return spec;
+    ImageHeader header;
+    header.patientName = "ABC^DEF";
+    header.modality = "MR";
+    header.studyDescription = "Head w/o";
+    header.seriesNumber = series;
+    header.instanceNumber = instance;
+    header.seriesDate = "20000131";
+    return header;
 }
 
 } // namespace
@@ -130,7 +130,7 @@ TEST(Naming, WorkedExampleGivesTheDocumentedNameAndPath)
 TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
 {
     TempDir dir;
-    fixtures::WriteFileSet(dir / "src", {{"IM1", ImageSpec()}});
+    fixtures::WriteFileSet(dir / "src", {{"IM1", ImageHeader()}});
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out/"));
     ASSERT_EQ(job.Images().size(), 1u);
@@ -140,7 +140,7 @@ TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
 struct NamingCase
 {
     const char* label;
-    std::vector<ImageSpec> images;
+    std::vector<ImageHeader> images;
     bool useDate;
     std::vector<std::string> expected;
 };
@@ -170,19 +170,19 @@ TEST_P(NamingTable, GivesTheseNames)
 
 namespace {
 
-ImageSpec With(ImageSpec spec, std::optional<std::string> ImageSpec::*field, std::optional<std::string> value)
+ImageHeader With(ImageHeader header, std::optional<std::string> ImageHeader::*field, std::optional<std::string> value)
 {
-    spec.*field = std::move(value);
-    return spec;
+    header.*field = std::move(value);
+    return header;
 }
 
-ImageSpec Bare(const char* series, const char* instance)
+ImageHeader Bare(const char* series, const char* instance)
 {
-    ImageSpec spec = Img(series, instance);
-    spec.patientName.reset();
-    spec.modality.reset();
-    spec.studyDescription.reset();
-    return spec;
+    ImageHeader header = Img(series, instance);
+    header.patientName.reset();
+    header.modality.reset();
+    header.studyDescription.reset();
+    return header;
 }
 
 const NamingCase kNamingCases[] = {
@@ -208,30 +208,30 @@ const NamingCase kNamingCases[] = {
      false,
      {"DOE_JOHN.MR.HEAD.7.12.IMA", "DOE_JOHN.MR.HEAD.0.5.IMA", "DOE_JOHN.MR.HEAD.0.3.IMA"}},
     {"TrailingAndLeadingSpacesAreDropped",
-     {With(With(Img("1", "1"), &ImageSpec::patientName, "DOE^JOHN "), &ImageSpec::studyDescription, " HEAD ")},
+     {With(With(Img("1", "1"), &ImageHeader::patientName, "DOE^JOHN "), &ImageHeader::studyDescription, " HEAD ")},
      false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
     {"OnlyTheFirstValueOfAMultiValuedText",
-     {With(With(Img("1", "1"), &ImageSpec::patientName, "A^B\\C^D"), &ImageSpec::studyDescription, "ONE\\TWO")},
+     {With(With(Img("1", "1"), &ImageHeader::patientName, "A^B\\C^D"), &ImageHeader::studyDescription, "ONE\\TWO")},
      false,
      {"A_B.MR.ONE.1.1.IMA"}},
     {"LowerCaseIsUpperCasedInTheName",
-     {With(With(Img("1", "1"), &ImageSpec::patientName, "doe^john"), &ImageSpec::modality, "mr")},
+     {With(With(Img("1", "1"), &ImageHeader::patientName, "doe^john"), &ImageHeader::modality, "mr")},
      false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
-    {"DateOfEightDigits", {With(Img("1", "1"), &ImageSpec::seriesDate, "20000131")}, true,
+    {"DateOfEightDigits", {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")}, true,
      {"DOE_JOHN.MR.HEAD.1.1.2000-01-31.IMA"}},
-    {"DateOfFourCharacters", {With(Img("1", "1"), &ImageSpec::seriesDate, "2000")}, true,
+    {"DateOfFourCharacters", {With(Img("1", "1"), &ImageHeader::seriesDate, "2000")}, true,
      {"DOE_JOHN.MR.HEAD.1.1.2000--.IMA"}},
-    {"DateOfSixCharacters", {With(Img("1", "1"), &ImageSpec::seriesDate, "200001")}, true,
+    {"DateOfSixCharacters", {With(Img("1", "1"), &ImageHeader::seriesDate, "200001")}, true,
      {"DOE_JOHN.MR.HEAD.1.1.2000-01-.IMA"}},
     {"MissingDateLeavesTwoDots", {Img("1", "1")}, true, {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
-    {"EmptyDateLeavesTwoDots", {With(Img("1", "1"), &ImageSpec::seriesDate, "")}, true,
+    {"EmptyDateLeavesTwoDots", {With(Img("1", "1"), &ImageHeader::seriesDate, "")}, true,
      {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
-    {"DateIsNotReadWithTheOptionOff", {With(Img("1", "1"), &ImageSpec::seriesDate, "20000131")}, false,
+    {"DateIsNotReadWithTheOptionOff", {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")}, false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
     // The date is not cleaned, yet the name must stay one entry of the folder.
-    {"SlashesFromTheDateBecomeUnderscores", {With(Img("1", "1"), &ImageSpec::seriesDate, "../../x")}, true,
+    {"SlashesFromTheDateBecomeUnderscores", {With(Img("1", "1"), &ImageHeader::seriesDate, "../../x")}, true,
      {"DOE_JOHN.MR.HEAD.1.1..._.-._-X.IMA"}},
     {"EqualTextsAndNumbersGiveEqualNames", {Img("1", "1"), Img("1", "1")}, false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.1.IMA"}},
@@ -245,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamingTable, ::testing::ValuesIn(kNamingCases),
 TEST(Naming, NulByteInTheDateCannotCutTheName)
 {
     TempDir dir;
-    ImageSpec spec = Img("1", "1");
-    spec.seriesDate = std::string("20\0/0131", 8);
-    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    ImageHeader header = Img("1", "1");
+    header.seriesDate = std::string("20\0/0131", 8);
+    fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
     ::mkdir((dir / "out").c_str(), 0755);
     fixtures::RecordingFeedback feedback;
     CRenameJob job;

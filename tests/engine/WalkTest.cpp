@@ -15,7 +15,7 @@
 using namespace enginetest;
 using fixtures::DirRecord;
 using fixtures::Image;
-using fixtures::ImageSpec;
+using fixtures::ImageHeader;
 using fixtures::Patient;
 using fixtures::Series;
 using fixtures::Study;
@@ -231,17 +231,17 @@ class FileEncoding : public ::testing::TestWithParam<EncodingCase>
 TEST_P(FileEncoding, AttributesReadTheSame)
 {
     TempDir dir;
-    ImageSpec spec;
-    spec.patientName = "ROE^JANE";
-    spec.modality = "CT";
-    spec.studyDescription = "Chest";
-    spec.seriesNumber = "4";
-    spec.instanceNumber = "17";
-    spec.seriesDate = "19991231";
-    spec.encoding = GetParam().encoding;
-    spec.withMetaHeader = GetParam().meta;
-    spec.pixelBytes = 64 * 1024; // well beyond the read limit
-    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    ImageHeader header;
+    header.patientName = "ROE^JANE";
+    header.modality = "CT";
+    header.studyDescription = "Chest";
+    header.seriesNumber = "4";
+    header.instanceNumber = "17";
+    header.seriesDate = "19991231";
+    header.encoding = GetParam().encoding;
+    header.withMetaHeader = GetParam().meta;
+    header.pixelBytes = 64 * 1024; // well beyond the read limit
+    fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out", true));
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"ROE_JANE.CT.CHEST.4.17.1999-12-31.IMA"});
@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(All, FileEncoding,
 TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
 {
     TempDir dir;
-    ImageSpec spec;
-    spec.pixelBytes = 10000;
-    fixtures::WriteFileSet(dir / "src", {{"IM1", spec}});
+    ImageHeader header;
+    header.pixelBytes = 10000;
+    fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
     // Cut the file in the middle of its pixel data, the last element.
     ASSERT_EQ(::truncate((dir / "src/IM1").c_str(), static_cast<off_t>(fixtures::ReadBytes(dir / "src/IM1").size() - 5000)), 0);
     CRenameJob job;
@@ -302,10 +302,10 @@ TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
 TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
 {
     TempDir dir;
-    ImageSpec spec;
-    spec.patientName = "OUTSIDE";
-    fixtures::WriteImage(dir / "elsewhere/IM1", spec);
-    fixtures::WriteImage(dir / "src/IMAGES/IM1", spec);
+    ImageHeader header;
+    header.patientName = "OUTSIDE";
+    fixtures::WriteImage(dir / "elsewhere/IM1", header);
+    fixtures::WriteImage(dir / "src/IMAGES/IM1", header);
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "src/LINKED").c_str()), 0);
     CRenameJob job;
     PlanTree(job, dir, {Patient({Study({Series({Image("LINKED\\IM1"), Image("IMAGES\\IM1")})})})});
@@ -319,10 +319,10 @@ TEST(Walk, OnlyRegularFilesAreRead)
     // A pipe would block the reading of its header for ever, and a link could
     // point anywhere: both give a record with nothing read.
     TempDir dir;
-    ImageSpec spec;
-    spec.patientName = "OUTSIDE";
-    fixtures::WriteImage(dir / "elsewhere/IM1", spec);
-    fixtures::WriteImage(dir / "src/IMAGES/REAL", spec);
+    ImageHeader header;
+    header.patientName = "OUTSIDE";
+    fixtures::WriteImage(dir / "elsewhere/IM1", header);
+    fixtures::WriteImage(dir / "src/IMAGES/REAL", header);
     ASSERT_EQ(::mkfifo((dir / "src/IMAGES/PIPE").c_str(), 0600), 0);
     ASSERT_EQ(::symlink((dir / "elsewhere/IM1").c_str(), (dir / "src/IMAGES/LINK").c_str()), 0);
     CRenameJob job;

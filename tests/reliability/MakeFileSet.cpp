@@ -43,11 +43,11 @@ void Mixed(const std::string& folder, int count, std::size_t pixelBytes)
             std::snprintf(fileId, sizeof fileId, "IMG%04d", i);
         else
             std::snprintf(fileId, sizeof fileId, "DICOM\\S%d\\IM%04d", i % 3, i);
-        fixtures::ImageSpec spec;
-        spec.seriesNumber = std::to_string(i % 3 + 1);
-        spec.instanceNumber = std::to_string(i + 1);
-        spec.pixelBytes = pixelBytes + static_cast<std::size_t>(i) * 2;
-        fixtures::WriteImage(folder + "/" + ToPath(fileId), spec);
+        fixtures::ImageHeader header;
+        header.seriesNumber = std::to_string(i % 3 + 1);
+        header.instanceNumber = std::to_string(i + 1);
+        header.pixelBytes = pixelBytes + static_cast<std::size_t>(i) * 2;
+        fixtures::WriteImage(folder + "/" + ToPath(fileId), header);
         images.push_back(fixtures::Image(std::string(fileId)));
     }
     fixtures::WriteDicomDir(folder + "/DICOMDIR",
@@ -89,9 +89,9 @@ void Many(const std::string& folder, int count)
 
 void LongName(const std::string& folder, int length)
 {
-    fixtures::ImageSpec spec;
-    spec.patientName = std::string(static_cast<std::size_t>(length), 'A');
-    fixtures::WriteImage(folder + "/IM1", spec);
+    fixtures::ImageHeader header;
+    header.patientName = std::string(static_cast<std::size_t>(length), 'A');
+    fixtures::WriteImage(folder + "/IM1", header);
     fixtures::WriteSimpleDicomDir(folder + "/DICOMDIR", {"IM1"});
 }
 
@@ -104,9 +104,9 @@ void Ids(const std::string& folder, const std::vector<std::string>& fileIds)
         const std::string path = ToPath(fileId);
         if (!path.empty() && path[0] != '/' && path.find("..") == std::string::npos &&
             path.find('\0') == std::string::npos) {
-            fixtures::ImageSpec spec;
-            spec.instanceNumber = std::to_string(instance++);
-            fixtures::WriteImage(folder + "/" + path, spec);
+            fixtures::ImageHeader header;
+            header.instanceNumber = std::to_string(instance++);
+            fixtures::WriteImage(folder + "/" + path, header);
         }
     }
     fixtures::WriteDicomDir(folder + "/DICOMDIR",
