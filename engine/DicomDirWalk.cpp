@@ -92,7 +92,8 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     // version suffixes: then the names found on disk are the ones used.
     std::string usedId = fileId;
     std::vector<std::string> resolved;
-    if (m_resolver.Resolve(m_settings.m_sourceFolder, components, resolved)) {
+    bool isPlainFile = false;
+    if (m_resolver.Resolve(m_settings.m_sourceFolder, components, resolved, isPlainFile)) {
         usedId.clear();
         for (const std::string& component : resolved)
             usedId += (usedId.empty() ? "" : "\\") + component;
@@ -111,7 +112,7 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     // A file that is missing, unreadable or not DICOM still gives a record,
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
-    if (platform::IsPlainFile(image->m_sourcePath))
+    if (isPlainFile)
         file->loadFile(OFFilename(image->m_sourcePath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength,
                        ERM_autoDetect);
     std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());

@@ -11,12 +11,6 @@
 namespace platform {
 namespace {
 
-bool Exists(const std::string& path)
-{
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat st{};
@@ -69,20 +63,30 @@ const PathResolver::Listing& PathResolver::ListFolder(const std::string& folder)
 }
 
 bool PathResolver::Resolve(const std::string& folder, const std::vector<std::string>& components,
-                           std::vector<std::string>& resolved)
+                           std::vector<std::string>& resolved, bool& isPlainFile)
 {
+    // The lstat that finds the file also tells what it is, so that the
+    // caller needs no second look per image.
+    struct stat st{};
+    const auto examine = [&st](const std::string& path) { return ::lstat(path.c_str(), &st) == 0; };
+    isPlainFile = false;
+
     std::string written = folder;
     for (const std::string& component : components)
         written = JoinPath(written, component);
-    if (Exists(written))
+    if (examine(written)) {
+        isPlainFile = S_ISREG(st.st_mode);
         return false;
+    }
 
     resolved.clear();
     std::string current = folder;
     bool changed = false;
+    bool found = false;
     for (const std::string& component : components) {
         std::string next = JoinPath(current, component);
-        if (Exists(next)) {
+        found = examine(next);
+        if (found) {
             resolved.push_back(component);
         } else {
             const Listing& listing = ListFolder(current);
@@ -95,6 +99,8 @@ bool PathResolver::Resolve(const std::string& folder, const std::vector<std::str
         }
         current = std::move(next);
     }
+    if (changed && (found || examine(current)))
+        isPlainFile = S_ISREG(st.st_mode);
     return changed;
 }
 
@@ -113,12 +119,6 @@ bool PathResolver::PassesThroughLink(const std::string& folder, const std::vecto
             return true;
     }
     return false;
-}
-
-bool IsPlainFile(const std::string& path)
-{
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string FindDicomDir(const std::string& folder)

@@ -22,8 +22,10 @@ public:
     // Resolves `components` below `folder`. Returns true and sets `resolved`
     // (the components as they exist on disk) when something had to be
     // matched; false when the path exists as written or cannot be resolved.
+    // `isPlainFile` tells whether the file found, as written or resolved, is
+    // a regular file (a symbolic link is not).
     bool Resolve(const std::string& folder, const std::vector<std::string>& components,
-                 std::vector<std::string>& resolved);
+                 std::vector<std::string>& resolved, bool& isPlainFile);
 
     // True when a folder on the way to the file (below `folder`) is a
     // symbolic link: following it could reach, move or read files outside
@@ -45,9 +47,6 @@ private:
     std::unordered_map<std::string, Listing> m_listings;
     std::unordered_map<std::string, bool> m_linkedFolders; // folder path -> is a link
 };
-
-// True when `path` itself is a regular file (a symbolic link is not).
-bool IsPlainFile(const std::string& path);
 
 // The key under which names match: version suffix and trailing dot dropped,
 // ASCII letters upper-cased.
