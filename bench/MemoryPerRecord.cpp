@@ -11,7 +11,7 @@
 // resident set in KiB.
 #include "engine/DicomDictionary.h"
 #include "engine/RenameJob.h"
-#include "platform/PathResolve.h"
+#include "engine/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     RunSettings settings;
     settings.m_sourceFolder = argv[1];
     settings.m_destFolder = settings.m_sourceFolder + "/renamed";
-    settings.m_dicomDirPath = platform::FindDicomDir(settings.m_sourceFolder);
+    settings.m_dicomDirPath = fileset::FindDicomDir(settings.m_sourceFolder);
     if (settings.m_dicomDirPath.empty()) {
         std::fprintf(stderr, "vantrel-bench-memory: no DICOMDIR in %s\n", argv[1]);
         return 1;

@@ -11,7 +11,8 @@
 // (DcmFileFormat, no tree).
 #include "engine/DicomDictionary.h"
 #include "platform/PathJoin.h"
-#include "platform/PathResolve.h"
+#include "engine/PathResolve.h"
+#include "engine/ReferencedFileId.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     ConfigureDicomLogging(false);
     const std::string source = argv[1];
-    const std::string dicomDirPath = platform::FindDicomDir(source);
+    const std::string dicomDirPath = fileset::FindDicomDir(source);
     if (dicomDirPath.empty() || !IsDicomDictionaryLoaded()) {
         std::fprintf(stderr, "vantrel-bench-toolkit: no DICOMDIR in %s, or no data dictionary\n", argv[1]);
         return 1;
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
                 for (DcmDirectoryRecord* d = c->nextSub(nullptr); d; d = c->nextSub(d)) {
                     OFString id;
                     if (d->findAndGetOFStringArray(DCM_ReferencedFileID, id, OFFalse).good())
-                        paths.push_back(platform::JoinPath(source, platform::ReferencedFileIdToPath(id.c_str())));
+                        paths.push_back(platform::JoinPath(source, fileset::ReferencedFileIdToPath(id.c_str())));
                 }
     start = std::chrono::steady_clock::now();
     dicomDir.reset();

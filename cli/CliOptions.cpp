@@ -73,8 +73,10 @@ std::string CliUsage(const char* program, bool full)
         "  -D, --delete-source   move the images, then delete the DICOMDIR and the\n"
         "                        emptied files and folders they came from\n"
         "  -n, --dry-run         change nothing; print each source path, a TAB and\n"
-        "                        its destination path\n"
-        "  -v, --verbose         also show the DICOM toolkit's warnings\n"
+        "                        its destination path, and warn about destinations\n"
+        "                        that are already taken\n"
+        "  -v, --verbose         also show the DICOM toolkit's warnings and, when\n"
+        "                        standard error is not a terminal, a line per image\n"
         "  -h, --help            show this help and exit\n"
         "  -V, --version         show the version and exit\n"
         "\n"
@@ -84,6 +86,8 @@ std::string CliUsage(const char* program, bool full)
         "  0  the run completed (with --delete-source: and every source was removed)\n"
         "  1  the transfer stopped at a file that could not be copied or moved\n"
         "  2  usage error, no DICOMDIR, or no DICOM data dictionary\n"
-        "  3  the transfer completed but some sources could not be removed\n";
+        "  3  the transfer completed but some sources could not be removed\n"
+        "  4  the DICOMDIR names no image (or cannot be read): nothing was changed\n"
+        "  5  --dry-run only: some destinations are taken, the run would stop there\n";
     return usage;
 }

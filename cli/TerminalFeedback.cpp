@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-TerminalFeedback::TerminalFeedback(std::FILE* stream)
-    : m_stream(stream), m_isTerminal(::isatty(::fileno(stream)) == 1)
+TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus)
+    : m_stream(stream), m_isTerminal(::isatty(::fileno(stream)) == 1), m_everyStatus(everyStatus)
 {
 }
 
@@ -12,23 +12,34 @@ TerminalFeedback::~TerminalFeedback()
     Finish();
 }
 
+void TerminalFeedback::WriteLine(const std::string& text)
+{
+    std::fprintf(m_stream, "%s\n", text.c_str());
+    std::fflush(m_stream);
+}
+
 void TerminalFeedback::ShowStatus(const std::string& text)
 {
     if (m_isTerminal) {
         // Carriage return, the text, then clear what a longer text left.
         std::fprintf(m_stream, "\r%s\033[K", text.c_str());
+        std::fflush(m_stream);
         m_lineOpen = true;
+    } else if (m_everyStatus || !m_firstShown) {
+        WriteLine(text);
+        m_firstShown = true;
     } else {
-        std::fprintf(m_stream, "%s\n", text.c_str());
+        // One line per image would flood a log: keep only the latest.
+        m_heldBack = text;
     }
-    std::fflush(m_stream);
 }
 
-void TerminalFeedback::ShowError(const std::string& text)
+void TerminalFeedback::ShowError(const std::string& text, const std::string& details)
 {
     Finish();
-    std::fprintf(m_stream, "%s\n", text.c_str());
-    std::fflush(m_stream);
+    WriteLine(text);
+    if (!details.empty())
+        WriteLine(details);
 }
 
 void TerminalFeedback::Finish()
@@ -37,5 +48,9 @@ void TerminalFeedback::Finish()
         std::fputc('\n', m_stream);
         std::fflush(m_stream);
         m_lineOpen = false;
+    }
+    if (!m_heldBack.empty()) {
+        WriteLine(m_heldBack);
+        m_heldBack.clear();
     }
 }

@@ -3,23 +3,31 @@
 #include "engine/RunFeedback.h"
 
 #include <cstdio>
+#include <string>
 
-// Shows a run's status texts on a stream: on a terminal, progress rewrites
-// one line; elsewhere each text gets a line of its own.
+// Shows a run's status texts on a stream. On a terminal, progress rewrites
+// one line. Elsewhere (a log, a pipe) only the first and the last status
+// texts get a line each, unless `everyStatus`; errors always do.
 class TerminalFeedback : public RunFeedback
 {
 public:
-    explicit TerminalFeedback(std::FILE* stream);
+    TerminalFeedback(std::FILE* stream, bool everyStatus);
     ~TerminalFeedback() override;
 
     void ShowStatus(const std::string& text) override;
-    void ShowError(const std::string& text) override;
+    void ShowError(const std::string& text, const std::string& details) override;
 
-    // Ends a rewritten progress line so that later output starts clean.
+    // Ends a rewritten progress line, or writes the last status text held
+    // back, so that later output starts clean.
     void Finish();
 
 private:
+    void WriteLine(const std::string& text);
+
     std::FILE* m_stream;
     bool m_isTerminal;
+    bool m_everyStatus;
     bool m_lineOpen = false;
+    bool m_firstShown = false;
+    std::string m_heldBack; // the latest status text not yet written
 };

@@ -2,15 +2,15 @@
 #include "CliOptions.h"
 #include "TerminalFeedback.h"
 
-#include "engine/DicomDictionary.h"
-#include "engine/RenameJob.h"
+#include "engine/RenameService.h"
+#include "engine/Messages.h"
 #include "engine/StatusTexts.h"
-#include "platform/PathResolve.h"
 #include "res/VersionInfo.h"
 
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +20,8 @@ enum ExitStatus
     kExitTransferStopped = 1,
     kExitUsage = 2,
     kExitNotRemoved = 3,
+    kExitNothingToTransfer = 4,
+    kExitPlanCollides = 5,
 };
 
 const char* ProgramName(const char* argv0)
@@ -29,11 +31,43 @@ const char* ProgramName(const char* argv0)
     return argv0 && slash != std::string::npos ? argv0 + slash + 1 : "vantrel-cli";
 }
 
-void PrintPlan(const CRenameJob& job)
+// Prints the plan on stdout and warns on stderr about every destination the
+// real run would stop at.
+int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
 {
-    for (const auto& image : job.Images())
-        std::printf("%s\t%s\n", image->m_sourcePath.c_str(), image->m_destPath.c_str());
+    std::size_t collisions = 0;
+    for (const PlannedTransfer& transfer : plan) {
+        std::printf("%s\t%s\n", transfer.sourcePath.c_str(), transfer.destPath.c_str());
+        if (transfer.collides)
+            ++collisions;
+    }
     std::fflush(stdout);
+    if (plan.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, Messages::kNothingToTransfer);
+        return kExitNothingToTransfer;
+    }
+    if (collisions == 0)
+        return kExitOk;
+    for (const PlannedTransfer& transfer : plan)
+        if (transfer.collides)
+            std::fprintf(stderr, "%s: destination taken: %s (from %s)\n", program, transfer.destPath.c_str(),
+                         transfer.sourcePath.c_str());
+    std::fprintf(stderr,
+                 "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
+                 "Use --date, or another destination folder, to tell the images apart.\n",
+                 program, collisions, plan.size());
+    return kExitPlanCollides;
+}
+
+int ExitStatusOf(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed: return kExitOk;
+    case RunOutcome::NothingToTransfer: return kExitNothingToTransfer;
+    case RunOutcome::TransferStopped: return kExitTransferStopped;
+    case RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
+    }
+    return kExitTransferStopped;
 }
 
 } // namespace
@@ -58,44 +92,24 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
-    ConfigureDicomLogging(options.verbose);
-    if (!IsDicomDictionaryLoaded()) {
-        std::fprintf(stderr,
-                     "%s: the DICOM data dictionary is not loaded, so image headers cannot be read\n"
-                     "correctly. Install DCMTK's dictionary (Debian package libdcmtk17) or point\n"
-                     "DCMDICTPATH at dicom.dic.\n",
-                     program);
-        return kExitUsage;
-    }
-
-    const std::string dicomDir = platform::FindDicomDir(options.source);
-    if (dicomDir.empty()) {
-        std::fprintf(stderr, "No DICOMDIR file in the source path.\n");
-        return kExitUsage;
-    }
-
+    RenameService::ConfigureToolkitLogging(options.verbose);
+    std::string problem;
     RunSettings settings;
-    settings.m_sourceFolder = options.source;
-    settings.m_destFolder = options.destination;
-    settings.m_dicomDirPath = dicomDir;
-    settings.m_useDate = options.useDate;
-    settings.m_deleteSource = options.deleteSource;
-
-    CRenameJob job;
-    if (options.dryRun) {
-        job.Plan(settings);
-        PrintPlan(job);
-        return kExitOk;
+    if (!RenameService::ToolkitReady(problem) ||
+        !RenameService::MakeSettings(
+            RunRequest{options.source, options.destination, options.useDate, options.deleteSource}, settings,
+            problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return kExitUsage;
     }
 
-    TerminalFeedback feedback(stderr);
-    feedback.ShowStatus(StatusTexts::kWorking);
-    job.Run(settings, feedback);
-    feedback.Finish();
+    RenameService service;
+    if (options.dryRun)
+        return PrintPlan(service.Plan(settings), program);
 
-    if (job.LastTransferOutcome() == TransferOutcome::Stopped)
-        return kExitTransferStopped;
-    if (job.LastRemovalFailed())
-        return kExitNotRemoved;
-    return kExitOk;
+    TerminalFeedback feedback(stderr, options.verbose);
+    feedback.ShowStatus(StatusTexts::kWorking);
+    const RunOutcome outcome = service.Run(settings, feedback);
+    feedback.Finish();
+    return ExitStatusOf(outcome);
 }

@@ -1,9 +1,10 @@
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "LocaleText.h"
+#include "PathResolve.h"
+#include "ReferencedFileId.h"
 #include "RenameJob.h"
 
 #include "platform/PathJoin.h"
-#include "platform/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -21,9 +22,11 @@ constexpr Uint32 kMaxReadLength = 4096;
 // Characters that cannot, or should not, stand in a file name.
 constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
 
+// A value ends at its first NUL byte, as a C string does: values padded
+// with NUL instead of spaces are common in the wild.
 std::string ToStdString(const OFString& text)
 {
-    return std::string(text.c_str(), text.length());
+    return std::string(text.c_str());
 }
 
 // Inserts "-" at `position`, or appends it when the text is shorter.
@@ -85,7 +88,7 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
         return;
     const std::string fileId = ToStdString(fileIdValue);
     std::vector<std::string> components;
-    if (!platform::SplitReferencedFileId(fileId, components))
+    if (!fileset::SplitReferencedFileId(fileId, components))
         return;
 
     // A file set copied from a CD may show its names in another case or with
@@ -106,7 +109,7 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
 
     auto image = std::make_unique<CImageRecord>();
     AddSourceEntry(usedId);
-    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, platform::ReferencedFileIdToPath(usedId));
+    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(usedId));
 
     auto file = std::make_unique<DcmFileFormat>();
     // A file that is missing, unreadable or not DICOM still gives a record,

@@ -7,6 +7,16 @@
 
 #include <cstdio>
 
+namespace {
+
+// Which image could not be transferred, and why, for the user to act on.
+std::string FailureDetails(const std::string& source, const std::string& destination)
+{
+    return "Source: " + source + "\nDestination: " + destination + "\nReason: " + platform::LastErrorText();
+}
+
+} // namespace
+
 bool CRenameJob::IsMoveMode() const
 {
     return m_settings.m_deleteSource || m_settings.m_sourceFolder == m_settings.m_destFolder;
@@ -15,8 +25,6 @@ bool CRenameJob::IsMoveMode() const
 TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
 {
     const std::size_t count = m_images.size();
-    if (count == 0)
-        return TransferOutcome::Completed;
 
     const bool moveMode = IsMoveMode();
     bool copied = false;
@@ -42,7 +50,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
             continue;
         }
 
-        feedback.ShowError(StatusTexts::kCopyError);
+        feedback.ShowError(StatusTexts::kCopyError, FailureDetails(record.m_sourcePath, record.m_destPath));
         return TransferOutcome::Stopped;
     }
     // What was copied reaches the disk before the run reports success, and
@@ -52,7 +60,9 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     // flushes its own copy), and flushing a whole busy file system can take
     // longer than the run itself.
     if (copied && !platform::FlushFileSystem(m_settings.m_destFolder)) {
-        feedback.ShowError(StatusTexts::kCopyError);
+        feedback.ShowError(StatusTexts::kCopyError,
+                           "Could not flush the copies in " + m_settings.m_destFolder + " to disk: " +
+                               platform::LastErrorText());
         return TransferOutcome::Stopped;
     }
     return TransferOutcome::Completed;
@@ -63,8 +73,9 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
     if (!m_settings.m_deleteSource)
         return;
     // After a transfer that stopped, the untransferred files and the DICOMDIR
-    // that still describes them must stay: remove nothing.
-    if (m_transferOutcome == TransferOutcome::Stopped)
+    // that still describes them must stay: remove nothing. A run that found
+    // no image has nothing it could safely remove either.
+    if (m_transferOutcome != TransferOutcome::Completed)
         return;
 
     bool failed = false;

@@ -1,5 +1,6 @@
 #include "RenameJob.h"
 #include "DicomDirDepth.h"
+#include "Messages.h"
 
 #include <dcmtk/dcmdata/dcdirrec.h>
 
@@ -34,7 +35,14 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDirSafely();
     WalkDicomDir(*root);
     CollectSeriesMax();
-    m_transferOutcome = TransferFiles(feedback);
+    if (m_images.empty()) {
+        // Nothing to transfer is not success: the DICOMDIR could not be read
+        // or names no image, and removing the sources would lose the set.
+        m_transferOutcome = TransferOutcome::Empty;
+        feedback.ShowError(Messages::kNothingToTransfer, std::string());
+    } else {
+        m_transferOutcome = TransferFiles(feedback);
+    }
     RemoveSources(feedback);
     root.reset();
 }

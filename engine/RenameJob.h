@@ -5,7 +5,7 @@
 #include "RunFeedback.h"
 #include "RunSettings.h"
 
-#include "platform/PathResolve.h"
+#include "PathResolve.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,8 +20,9 @@ class DcmItem;
 // How the transfer step of the last run ended.
 enum class TransferOutcome
 {
-    Completed, // every record was transferred (also when there were none)
+    Completed, // every record was transferred
     Stopped,   // a file could not be transferred; later records were left alone
+    Empty,     // the DICOMDIR named no image: nothing was transferred or removed
 };
 
 // The run engine: reads a DICOMDIR, names every referenced image and copies
@@ -92,7 +93,7 @@ private:
     std::unordered_map<std::int32_t, std::size_t> m_seriesIndex;
     std::unordered_set<std::string> m_sourceEntrySet;
 
-    platform::PathResolver m_resolver;
+    fileset::PathResolver m_resolver;
     CharacterSetConverter m_characterSets;
 
     TransferOutcome m_transferOutcome = TransferOutcome::Completed;

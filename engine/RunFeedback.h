@@ -11,6 +11,8 @@ public:
     // Makes `text` the status text and shows it before returning.
     virtual void ShowStatus(const std::string& text) = 0;
 
-    // Shows `text` as an error the user must acknowledge; returns once they have.
-    virtual void ShowError(const std::string& text) = 0;
+    // Shows `text` as an error the user must acknowledge; returns once they
+    // have. `details` (may be empty) says what the user needs to act: which
+    // file, and the system's reason.
+    virtual void ShowError(const std::string& text, const std::string& details) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The six file operations the run engine needs, on POSIX, with the contracts
 // the engine relies on: nothing is ever replaced, no partial file ever stands
@@ -42,5 +43,30 @@ bool IsSameFolder(const std::string& a, const std::string& b);
 
 // Flushes everything written to the file system that holds `path` to disk.
 bool FlushFileSystem(const std::string& path);
+
+// What a path names.
+enum class FileKind
+{
+    Missing, // nothing there, or it cannot be examined
+    Regular,
+    Directory,
+    Link,    // a symbolic link (only when links are not followed)
+    Other,   // a device, pipe or socket
+};
+
+// What `path` names; a final symbolic link is reported as a link unless
+// `followLinks`, in which case it is what the link points at.
+FileKind GetFileKind(const std::string& path, bool followLinks = false);
+
+// The names in `folder` ("." and ".." left out), sorted bytewise; empty
+// when the folder cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// The system's description of why the last failed operation above failed,
+// such as "No space left on device".
+std::string LastErrorText();
+
+// True when the file opens for reading (it is closed again at once).
+bool OpensForReading(const std::string& path);
 
 } // namespace platform

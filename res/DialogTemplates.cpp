@@ -2,7 +2,7 @@
 
 #include "Resource.h"
 
-#include "platform/dialog/WinTypes.h"
+#include "dialog/qt/WinTypes.h"
 
 using namespace win;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialog/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 
 // The templates of the About box (IDD_ABOUT_DIALOG) and the main dialog
 // (IDD_MAIN_DIALOG); null for any other number.

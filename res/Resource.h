@@ -2,7 +2,7 @@
 
 // Resource numbers: dialog templates, strings, icons, controls and commands.
 
-#include "platform/dialog/WinTypes.h"
+#include "dialog/qt/WinTypes.h"
 
 // "Exit" in the main dialog and "OK" in the About box.
 using win::IDOK;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialog/Dialog.h"
+#include "dialog/qt/Dialog.h"
 
 // The About box: icon, name and version, OK.
 class CAboutDialog : public CDialog

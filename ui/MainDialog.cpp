@@ -2,9 +2,9 @@
 
 #include "AboutDialog.h"
 
+#include "engine/Messages.h"
 #include "engine/StatusTexts.h"
-#include "platform/PathResolve.h"
-#include "platform/dialog/MessageBox.h"
+#include "dialog/qt/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kPickerTitle = "Select a DICOM folder...";
-constexpr const char* kNoDicomDir = "No DICOMDIR file in the source path.";
 
 } // namespace
 
@@ -134,13 +133,9 @@ bool CMainDialog::HasDicomDir(const std::string& folder, std::string* dicomDirPa
 {
     // Also finds "dicomdir" or "DICOMDIR;1" on a CD mounted without Rock
     // Ridge; a folder of that name does not count.
-    const std::string path = platform::FindDicomDir(folder);
+    const std::string path = RenameService::FindDicomDir(folder);
     if (path.empty())
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return false;
-    std::fclose(file);
     if (dicomDirPath)
         *dicomDirPath = path;
     return true;
@@ -153,7 +148,7 @@ void CMainDialog::OnBrowseSource()
         return;
     std::string dicomDirPath;
     if (!HasDicomDir(folder, &dicomDirPath)) {
-        AfxMessageBox(kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
+        AfxMessageBox(Messages::kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }
     m_sourceFolder = folder;
@@ -176,14 +171,20 @@ void CMainDialog::OnBrowseDest()
 void CMainDialog::OnRename()
 {
     UpdateData(true);
-    ShowStatus(StatusTexts::kWorking);
 
+    // The run reads the DICOMDIR of the source folder as the field shows it,
+    // checked as a picked folder is: a folder typed over a picked one must
+    // not be renamed with the other folder's DICOMDIR, nor have that deleted.
     RunSettings settings;
-    settings.m_sourceFolder = m_sourceFolder;
-    settings.m_destFolder = m_destFolder;
-    settings.m_dicomDirPath = m_dicomDirPath;
-    settings.m_useDate = m_useDate != 0;
-    settings.m_deleteSource = m_deleteSource != 0;
+    std::string problem;
+    if (!RenameService::MakeSettings(
+            RunRequest{m_sourceFolder, m_destFolder, m_useDate != 0, m_deleteSource != 0}, settings, problem)) {
+        AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR, this);
+        return;
+    }
+    m_dicomDirPath = settings.m_dicomDirPath;
+
+    ShowStatus(StatusTexts::kWorking);
     m_job.Run(settings, *this);
 }
 
@@ -194,7 +195,7 @@ void CMainDialog::ShowStatus(const std::string& text)
     UpdateWindow(); // shown before the run goes on, with no input processed
 }
 
-void CMainDialog::ShowError(const std::string& text)
+void CMainDialog::ShowError(const std::string& text, const std::string& details)
 {
-    AfxMessageBox(text, win::MB_OK | win::MB_ICONERROR, this);
+    AfxMessageBox(text, win::MB_OK | win::MB_ICONERROR, this, details);
 }

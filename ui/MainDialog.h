@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/dialog/Dialog.h"
-#include "platform/dialog/FolderPicker.h"
+#include "dialog/qt/Dialog.h"
+#include "dialog/qt/FolderPicker.h"
 
-#include "engine/RenameJob.h"
-#include "engine/RunFeedback.h"
+#include "engine/RenameService.h"
 
 #include <QIcon>
 
@@ -21,14 +20,15 @@ public:
 
     // RunFeedback
     void ShowStatus(const std::string& text) override;
-    void ShowError(const std::string& text) override;
+    void ShowError(const std::string& text, const std::string& details) override;
 
     // Where the minimised window draws its icon along one axis: centred,
     // rounding up, with the division truncating toward zero.
     static int IconOffset(int clientExtent, int iconExtent);
 
     // Whether `folder` holds a DICOMDIR file that opens for reading; if so,
-    // `dicomDirPath` is set to its path.
+    // `dicomDirPath` is set to its path. The same test every run's source
+    // folder passes.
     static bool HasDicomDir(const std::string& folder, std::string* dicomDirPath = nullptr);
 
 protected:
@@ -54,7 +54,7 @@ protected:
     std::string m_destFolder;
     std::string m_dicomDirPath;
     std::string m_lastFolder;
-    CRenameJob m_job;
+    RenameService m_job; // the run engine, through its door
     CButton m_renameButton;
     std::string m_status;
     int m_useDate = 0;

@@ -2,9 +2,9 @@
 
 #include "MainDialog.h"
 
-#include "engine/DicomDictionary.h"
-#include "platform/dialog/MessageBox.h"
-#include "platform/dialog/WinTypes.h"
+#include "engine/RenameService.h"
+#include "dialog/qt/MessageBox.h"
+#include "dialog/qt/WinTypes.h"
 #include "res/VersionInfo.h"
 
 #include <QApplication>
@@ -19,14 +19,10 @@ bool CRenamerApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
     QApplication::setApplicationVersion(QString::fromUtf8(VersionInfo::kProductVersion));
 
-    // DCMTK's diagnostics go to the standard error stream, errors only.
-    ConfigureDicomLogging(false);
-    if (!IsDicomDictionaryLoaded()) {
-        // Without the dictionary, files with implicit VR would get wrong names.
-        AfxMessageBox("The DICOM data dictionary is not loaded, so image headers cannot be read "
-                      "correctly.\nInstall DCMTK's dictionary (Debian package libdcmtk17) or point "
-                      "DCMDICTPATH at dicom.dic.",
-                      win::MB_OK | win::MB_ICONERROR);
+    RenameService::ConfigureToolkitLogging(false);
+    std::string problem;
+    if (!RenameService::ToolkitReady(problem)) {
+        AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR);
         return false;
     }
 

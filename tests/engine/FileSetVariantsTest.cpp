@@ -3,7 +3,7 @@
 // copies whose names a CD mount shows in lower case or with ";1" suffixes.
 #include "EngineTestSupport.h"
 #include "fixtures/PydicomFileSet.h"
-#include "platform/PathResolve.h"
+#include "engine/PathResolve.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST_P(CdMount, RenamesLikeTheOriginal)
     fixtures::CopyPydicomFileSet(dir / "src");
     RenameAll(dir / "src", GetParam().rename);
 
-    const std::string dicomDir = platform::FindDicomDir(dir / "src");
+    const std::string dicomDir = fileset::FindDicomDir(dir / "src");
     EXPECT_EQ(dicomDir, dir / ("src/" + std::string(GetParam().dicomDirName)));
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
     RunSettings settings = Settings(dir / "src", dir / "out");
@@ -176,9 +176,9 @@ TEST(CdMount, FolderNamedDicomDirIsNotTheDicomDir)
 {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "DICOMDIR").c_str(), 0755), 0);
-    EXPECT_EQ(platform::FindDicomDir(dir.Path()), "");
+    EXPECT_EQ(fileset::FindDicomDir(dir.Path()), "");
     fixtures::WriteBytes(dir / "dicomdir.", "x");
-    EXPECT_EQ(platform::FindDicomDir(dir.Path()), dir / "dicomdir.");
+    EXPECT_EQ(fileset::FindDicomDir(dir.Path()), dir / "dicomdir.");
 }
 
 #ifdef DCMMKDIR_PROGRAM
@@ -218,7 +218,7 @@ class MatchKeyTable : public ::testing::TestWithParam<KeyCase>
 
 TEST_P(MatchKeyTable, IgnoresCaseVersionAndTrailingDot)
 {
-    EXPECT_EQ(platform::MatchKey(GetParam().name), GetParam().key);
+    EXPECT_EQ(fileset::MatchKey(GetParam().name), GetParam().key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchKeyTable,

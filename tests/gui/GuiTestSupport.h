@@ -2,10 +2,10 @@
 
 #include "ui/MainDialog.h"
 
-#include "platform/dialog/Dialog.h"
-#include "platform/dialog/FolderPicker.h"
-#include "platform/dialog/MessageBox.h"
-#include "platform/dialog/TextConvert.h"
+#include "dialog/qt/Dialog.h"
+#include "dialog/qt/FolderPicker.h"
+#include "dialog/qt/MessageBox.h"
+#include "dialog/qt/TextConvert.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>

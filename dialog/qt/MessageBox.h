@@ -9,8 +9,10 @@
 // Shows a modal message box: `text`, the icon that `type` names (MB_ICONERROR:
 // the error icon), one OK button, and the application name as caption. It is
 // modal to `owner`, or to the application's main window when there is none.
-// Returns the button chosen (IDOK).
-int AfxMessageBox(const std::string& text, unsigned type = 0, QWidget* owner = nullptr);
+// `details`, when not empty, can be unfolded below the text. Returns the
+// button chosen (IDOK).
+int AfxMessageBox(const std::string& text, unsigned type = 0, QWidget* owner = nullptr,
+                  const std::string& details = std::string());
 
 // What a message box was asked to show.
 struct MessageBoxRequest
@@ -18,6 +20,7 @@ struct MessageBoxRequest
     std::string text;
     std::string caption;
     unsigned type = 0;
+    std::string details;
     QPointer<QWidget> owner;
 };
 

@@ -1,36 +1,16 @@
 #include "PathResolve.h"
 
-#include "PathJoin.h"
+#include "platform/FileServices.h"
+#include "platform/PathJoin.h"
 
 #include <algorithm>
-#include <memory>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-namespace platform {
+namespace fileset {
 namespace {
 
-bool IsRegularFile(const std::string& path)
+bool IsReadableFile(const std::string& path)
 {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The entries of a folder, sorted bytewise; empty when it cannot be read.
-std::vector<std::string> SortedEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return platform::GetFileKind(path, true) == platform::FileKind::Regular && platform::OpensForReading(path);
 }
 
 } // namespace
@@ -57,7 +37,7 @@ const PathResolver::Listing& PathResolver::ListFolder(const std::string& folder)
     if (found != m_listings.end())
         return found->second;
     Listing listing;
-    for (const std::string& name : SortedEntries(folder))
+    for (const std::string& name : platform::ListFolder(folder))
         listing.emplace(MatchKey(name), name); // keeps the first in byte order
     return m_listings.emplace(folder, std::move(listing)).first->second;
 }
@@ -65,17 +45,20 @@ const PathResolver::Listing& PathResolver::ListFolder(const std::string& folder)
 bool PathResolver::Resolve(const std::string& folder, const std::vector<std::string>& components,
                            std::vector<std::string>& resolved, bool& isPlainFile)
 {
-    // The lstat that finds the file also tells what it is, so that the
+    // The look that finds the file also tells what it is, so that the
     // caller needs no second look per image.
-    struct stat st{};
-    const auto examine = [&st](const std::string& path) { return ::lstat(path.c_str(), &st) == 0; };
+    platform::FileKind kind = platform::FileKind::Missing;
+    const auto examine = [&kind](const std::string& path) {
+        kind = platform::GetFileKind(path);
+        return kind != platform::FileKind::Missing;
+    };
     isPlainFile = false;
 
     std::string written = folder;
     for (const std::string& component : components)
-        written = JoinPath(written, component);
+        written = platform::JoinPath(written, component);
     if (examine(written)) {
-        isPlainFile = S_ISREG(st.st_mode);
+        isPlainFile = kind == platform::FileKind::Regular;
         return false;
     }
 
@@ -84,7 +67,7 @@ bool PathResolver::Resolve(const std::string& folder, const std::vector<std::str
     bool changed = false;
     bool found = false;
     for (const std::string& component : components) {
-        std::string next = JoinPath(current, component);
+        std::string next = platform::JoinPath(current, component);
         found = examine(next);
         if (found) {
             resolved.push_back(component);
@@ -94,13 +77,13 @@ bool PathResolver::Resolve(const std::string& folder, const std::vector<std::str
             if (match == listing.end())
                 return false;
             resolved.push_back(match->second);
-            next = JoinPath(current, match->second);
+            next = platform::JoinPath(current, match->second);
             changed = true;
         }
         current = std::move(next);
     }
     if (changed && (found || examine(current)))
-        isPlainFile = S_ISREG(st.st_mode);
+        isPlainFile = kind == platform::FileKind::Regular;
     return changed;
 }
 
@@ -108,13 +91,10 @@ bool PathResolver::PassesThroughLink(const std::string& folder, const std::vecto
 {
     std::string current = folder;
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        current = JoinPath(current, components[i]);
+        current = platform::JoinPath(current, components[i]);
         auto found = m_linkedFolders.find(current);
-        if (found == m_linkedFolders.end()) {
-            struct stat st{};
-            const bool isLink = ::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-            found = m_linkedFolders.emplace(current, isLink).first;
-        }
+        if (found == m_linkedFolders.end())
+            found = m_linkedFolders.emplace(current, platform::GetFileKind(current) == platform::FileKind::Link).first;
         if (found->second)
             return true;
     }
@@ -123,17 +103,17 @@ bool PathResolver::PassesThroughLink(const std::string& folder, const std::vecto
 
 std::string FindDicomDir(const std::string& folder)
 {
-    const std::string written = JoinPath(folder, "DICOMDIR");
-    if (IsRegularFile(written))
+    const std::string written = platform::JoinPath(folder, "DICOMDIR");
+    if (IsReadableFile(written))
         return written;
-    for (const std::string& name : SortedEntries(folder)) {
+    for (const std::string& name : platform::ListFolder(folder)) {
         if (MatchKey(name) != "DICOMDIR")
             continue;
-        const std::string path = JoinPath(folder, name);
-        if (IsRegularFile(path))
+        const std::string path = platform::JoinPath(folder, name);
+        if (IsReadableFile(path))
             return path;
     }
     return std::string();
 }
 
-} // namespace platform
+} // namespace fileset

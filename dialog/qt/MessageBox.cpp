@@ -41,7 +41,7 @@ QMessageBox::Icon IconOf(unsigned type)
 
 } // namespace
 
-int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner)
+int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner, const std::string& details)
 {
     if (!owner)
         owner = AfxGetMainWnd();
@@ -51,12 +51,14 @@ int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner)
     if (!seam.answers.empty()) {
         const int answer = seam.answers.front();
         seam.answers.pop_front();
-        seam.requests.push_back(MessageBoxRequest{text, ToStdString(caption), type, owner});
+        seam.requests.push_back(MessageBoxRequest{text, ToStdString(caption), type, details, owner});
         return answer;
     }
 
     QMessageBox box(IconOf(type), caption, ToQString(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    if (!details.empty())
+        box.setDetailedText(ToQString(details));
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
     return win::IDOK;

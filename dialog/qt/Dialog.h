@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Button.h"
-#include "DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 #include "DialogUnits.h"
 #include "Menu.h"
 #include "MessageMap.h"

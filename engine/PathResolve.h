@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
+namespace fileset {
 
 // Finds files of a DICOM file set whose names do not read back as they were
 // written: CDs mounted without Rock Ridge show names in lower case and may
@@ -53,8 +53,9 @@ private:
 std::string MatchKey(const std::string& name);
 
 // The DICOMDIR file of `folder`: "DICOMDIR" when that is a regular file (or a
-// link to one), else the first entry matching it as above that is one.
-// Empty when there is none; a folder named DICOMDIR does not count.
+// link to one) that opens for reading, else the first entry matching it as
+// above that is one. Empty when there is none; a folder named DICOMDIR does
+// not count.
 std::string FindDicomDir(const std::string& folder);
 
-} // namespace platform
+} // namespace fileset

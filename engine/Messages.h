@@ -1,0 +1,16 @@
+#pragma once
+
+// Messages the front ends show before or after a run, worded once for both.
+namespace Messages {
+
+inline constexpr const char* kNoDicomDir = "No DICOMDIR file in the source path.";
+
+inline constexpr const char* kNoDictionary =
+    "The DICOM data dictionary is not loaded, so image headers cannot be read correctly.\n"
+    "Install DCMTK's dictionary (Debian package libdcmtk17) or point DCMDICTPATH at dicom.dic.";
+
+inline constexpr const char* kNothingToTransfer =
+    "No images found: the DICOMDIR lists no image files, or it cannot be read.\n"
+    "Nothing was copied, moved or removed.";
+
+} // namespace Messages
