@@ -17,7 +17,28 @@
 namespace platform {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
+// Puts errno back as it was when this goes out of scope: the cleanup after a
+// failure must not replace the failure's own reason, which the user is shown.
+class KeepErrno
+{
+public:
+    KeepErrno() : m_errno(errno) {}
+    ~KeepErrno() { errno = m_errno; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int m_errno;
+};
+
+bool Fail(int error)
+{
+    errno = error;
+    return false;
+}
+
+// Closes a descriptor when it goes out of scope. That close only cleans up:
+// a close whose result matters is made explicitly, after release().
 class Fd
 {
 public:
@@ -35,8 +56,10 @@ public:
     }
     void reset(int fd = -1)
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            const KeepErrno keep;
             ::close(m_fd);
+        }
         m_fd = fd;
     }
 
@@ -133,7 +156,41 @@ bool LinkUnnamed(int fd, const std::string& to)
     if (errno == EEXIST)
         return false;
     // Without /proc, an unnamed file can still be linked by a privileged process.
-    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+    const int refusal = errno;
+    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    return Fail(errno == EEXIST ? EEXIST : refusal);
+}
+
+// Renames `from` to `to` where neither a no-replace rename nor a hard link
+// is offered (FAT through FUSE, SMB/CIFS, exFAT): the name is first taken
+// with an exclusive create, so the plain rename(2) that follows replaces
+// only the empty file made here, never a file someone else put there. On
+// failure the reservation goes again, if it is still ours.
+bool RenameOntoReservation(const std::string& from, const std::string& to)
+{
+    struct stat source{};
+    if (::lstat(from.c_str(), &source) != 0)
+        return false;
+    Fd reserved(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!reserved)
+        return false;
+    struct stat mine{};
+    const bool known = ::fstat(reserved.get(), &mine) == 0;
+    // Closed before the rename: a FUSE file system keeps a replaced file
+    // that is still open under a hidden name of its own.
+    const bool closed = ::close(reserved.release()) == 0;
+    if (known && closed && ::rename(from.c_str(), to.c_str()) == 0) {
+        // fusefat stamps a renamed file with the time of the rename.
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+    const KeepErrno keep;
+    struct stat now{};
+    if (!known || (::lstat(to.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino))
+        ::unlink(to.c_str());
+    return false;
 }
 
 // Gives the finished temporary file `temp` the name `to` without replacing
@@ -147,11 +204,13 @@ bool PublishTemporary(const std::string& temp, const std::string& to, bool failI
         published = true;
     } else if (errno != EEXIST) {
         // File systems without hard links (FAT on USB sticks) still rename
-        // without replacing.
-        published = RenameNoReplace(temp.c_str(), to.c_str()) == 0;
-        if (published)
+        // without replacing; those that know neither get a reserved name.
+        if (RenameNoReplace(temp.c_str(), to.c_str()) == 0)
+            return true;
+        if ((errno == EINVAL || errno == ENOSYS) && RenameOntoReservation(temp, to))
             return true;
     }
+    const KeepErrno keep;
     ::unlink(temp.c_str());
     return published;
 }
@@ -203,18 +262,21 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
     if (!in)
         return false;
     struct stat st{};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(in.get(), &st) != 0)
         return false;
+    if (!S_ISREG(st.st_mode))
+        return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (failIfExists) {
         struct stat existing{};
         if (::lstat(to.c_str(), &existing) == 0)
-            return false;
+            return Fail(EEXIST);
     }
 
     CopyTarget target;
     if (!OpenCopyTarget(to, target))
         return false;
     auto discard = [&target]() {
+        const KeepErrno keep;
         if (!target.tempPath.empty())
             ::unlink(target.tempPath.c_str());
         return false;
@@ -228,29 +290,39 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
     if (durable && ::fdatasync(target.fd.get()) != 0)
         return discard();
 
-    bool published;
-    if (target.tempPath.empty() && failIfExists) {
-        published = LinkUnnamed(target.fd.get(), to);
-    } else if (target.tempPath.empty()) {
-        // Replacing is allowed: name the unnamed file privately, then rename over.
-        const std::string temp = ParentFolder(to) + "/." + std::to_string(::getpid()) + ".vantrel.tmp";
-        published = LinkUnnamed(target.fd.get(), temp) && PublishTemporary(temp, to, false);
+    if (target.tempPath.empty()) {
+        bool published;
+        if (failIfExists) {
+            published = LinkUnnamed(target.fd.get(), to);
+        } else {
+            // Replacing is allowed: name the unnamed file privately, then rename over.
+            const std::string temp = ParentFolder(to) + "/." + std::to_string(::getpid()) + ".vantrel.tmp";
+            published = LinkUnnamed(target.fd.get(), temp) && PublishTemporary(temp, to, false);
+        }
+        if (!published)
+            return false;
+        // Some file systems report write errors only when the file is closed.
+        if (::close(target.fd.release()) != 0) {
+            const KeepErrno keep;
+            ::unlink(to.c_str());
+            return false;
+        }
     } else {
-        published = PublishTemporary(target.tempPath, to, failIfExists);
-    }
-    // Some file systems report write errors only when the file is closed.
-    const bool closed = ::close(target.fd.release()) == 0;
-    if (published && !closed) {
-        ::unlink(to.c_str());
-        return false;
+        // A named temporary is closed before it is given its name, so that a
+        // write error reported only at close never reaches the final name.
+        if (::close(target.fd.release()) != 0)
+            return discard();
+        if (!PublishTemporary(target.tempPath, to, failIfExists))
+            return false;
     }
     // A durable copy is only durable once its name is: without that, the
     // source must not be unlinked.
-    if (published && durable && !SyncFolder(ParentFolder(to))) {
+    if (durable && !SyncFolder(ParentFolder(to))) {
+        const KeepErrno keep;
         ::unlink(to.c_str());
         return false;
     }
-    return published;
+    return true;
 }
 
 } // namespace
@@ -293,23 +365,30 @@ bool MoveFile(const std::string& from, const std::string& to)
         if (::link(from.c_str(), to.c_str()) == 0) {
             if (::unlink(from.c_str()) == 0)
                 return true;
+            const KeepErrno keep;
             ::unlink(to.c_str());
             return false;
         }
-        if (errno != EXDEV)
+        if (errno == EEXIST || errno == ENOENT)
             return false;
+        // Nor hard links (FAT through FUSE, SMB/CIFS, exFAT).
+        if (errno != EXDEV)
+            return RenameOntoReservation(from, to);
     }
     if (errno != EXDEV)
         return false;
 
     // Another file system: a durable copy first, then the source goes.
     struct stat st{};
-    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(from.c_str(), &st) != 0)
         return false;
+    if (!S_ISREG(st.st_mode))
+        return Fail(EXDEV);
     if (!CopyFileImpl(from, to, true, true))
         return false;
     if (::unlink(from.c_str()) == 0)
         return true;
+    const KeepErrno keep;
     ::unlink(to.c_str());
     return false;
 }

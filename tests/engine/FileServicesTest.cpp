@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <csignal>
+#include <cstring>
+#include <initializer_list>
 #include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -40,6 +43,43 @@ struct timespec Mtime(const std::string& path)
     return st.st_mtim;
 }
 
+// The text the run shows as the reason of a failure with this error.
+std::string ReasonOf(int error)
+{
+    return std::strerror(error);
+}
+
+// The full path of an installed program, or "" when there is none.
+std::string FindProgram(const std::string& name)
+{
+    for (const char* folder : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// Runs a program (no shell) with its output discarded; its exit status, or -1.
+int RunQuietly(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 TEST(MoveFile, RenamesAndNeverReplaces)
@@ -48,6 +88,7 @@ TEST(MoveFile, RenamesAndNeverReplaces)
     WriteBytes(dir / "a", "A");
     WriteBytes(dir / "b", "B");
     EXPECT_FALSE(platform::MoveFile(dir / "a", dir / "b"));
+    EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(dir / "a"), "A");
     EXPECT_EQ(ReadBytes(dir / "b"), "B");
 
@@ -141,6 +182,7 @@ struct FailedCopy
     const char* label;
     const char* from; // relative to the temp folder
     const char* to;
+    int reason;       // the error the user is shown
 };
 
 inline void PrintTo(const FailedCopy& c, std::ostream* os)
@@ -153,7 +195,7 @@ class CopyFailure : public ::testing::TestWithParam<FailedCopy>
 };
 
 // A failed copy leaves the folder exactly as it was: no partial file, no
-// temporary file, nothing overwritten.
+// temporary file, nothing overwritten; and it tells why.
 TEST_P(CopyFailure, LeavesNothingBehind)
 {
     TempDir dir;
@@ -163,19 +205,109 @@ TEST_P(CopyFailure, LeavesNothingBehind)
     ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
     const std::vector<std::string> before = ListTree(dir.Path());
     EXPECT_FALSE(platform::CopyFile(dir / GetParam().from, dir / GetParam().to, true));
+    EXPECT_EQ(platform::LastErrorText(), ReasonOf(GetParam().reason));
     EXPECT_EQ(ListTree(dir.Path()), before);
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
-                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken"},
-                                           FailedCopy{"TargetIsALink", "taken", "link"},
-                                           FailedCopy{"TargetIsAFolder", "file", "folder"},
-                                           FailedCopy{"SourceMissing", "missing", "new"},
-                                           FailedCopy{"SourceIsAFolder", "folder", "new"},
-                                           FailedCopy{"SourceIsALink", "link", "new"},
-                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new"}),
+                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken", EEXIST},
+                                           FailedCopy{"TargetIsALink", "taken", "link", EEXIST},
+                                           FailedCopy{"TargetIsAFolder", "file", "folder", EEXIST},
+                                           FailedCopy{"SourceMissing", "missing", "new", ENOENT},
+                                           FailedCopy{"SourceIsAFolder", "folder", "new", EISDIR},
+                                           FailedCopy{"SourceIsALink", "link", "new", ELOOP},
+                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new", ENOENT}),
                          [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
+
+// A FAT image mounted through FUSE (fusefat) for the length of a test: like
+// many USB sticks and network shares, a file system that knows neither a
+// no-replace rename nor hard links.
+class FuseFat : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string mkfs = FindProgram("mkfs.vfat");
+        const std::string fusefat = FindProgram("fusefat");
+        m_fusermount = FindProgram("fusermount");
+        if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::geteuid() != 0)
+            GTEST_SKIP() << "FUSE cannot be used here (no /dev/fuse, or not root)";
+        if (mkfs.empty() || fusefat.empty() || m_fusermount.empty())
+            GTEST_SKIP() << "mkfs.vfat, fusefat or fusermount is not installed";
+        const std::string image = m_dir / "stick.img";
+        WriteBytes(image, "");
+        ASSERT_EQ(::truncate(image.c_str(), 32 << 20), 0);
+        ASSERT_EQ(RunQuietly({mkfs, image}), 0);
+        ASSERT_EQ(::mkdir(Stick().c_str(), 0755), 0);
+        if (RunQuietly({fusefat, "-o", "rw+", image, Stick()}) != 0)
+            GTEST_SKIP() << "fusefat cannot mount here";
+        m_mounted = true;
+    }
+
+    void TearDown() override
+    {
+        // Unmounted before the temporary folder goes, whatever the test did.
+        for (int attempt = 0; m_mounted && attempt < 20; ++attempt) {
+            m_mounted = RunQuietly({m_fusermount, "-u", Stick()}) != 0;
+            if (m_mounted)
+                ::usleep(100000);
+        }
+        if (m_mounted)
+            RunQuietly({m_fusermount, "-u", "-z", Stick()});
+    }
+
+    std::string Stick() const { return m_dir / "stick"; }
+    std::string Stick(const std::string& name) const { return Stick() + "/" + name; }
+    std::string Disk(const std::string& name) const { return m_dir / name; }
+
+private:
+    TempDir m_dir;
+    std::string m_fusermount;
+    bool m_mounted = false;
+};
+
+TEST_F(FuseFat, CopyArrivesWholeAndNeverReplaces)
+{
+    const std::string data = Pattern(300000);
+    WriteBytes(Disk("img"), data);
+    SetMtime(Disk("img"), 946684800, 0);
+    WriteBytes(Stick("TAKEN.IMA"), "keep");
+
+    ASSERT_TRUE(platform::CopyFile(Disk("img"), Stick("NEW.IMA"), true)) << platform::LastErrorText();
+    EXPECT_EQ(ReadBytes(Stick("NEW.IMA")), data);
+    EXPECT_EQ(Mtime(Stick("NEW.IMA")).tv_sec, 946684800);
+
+    EXPECT_FALSE(platform::CopyFile(Disk("img"), Stick("TAKEN.IMA"), true));
+    EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
+    EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
+    EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"NEW.IMA", "TAKEN.IMA"}));
+}
+
+TEST_F(FuseFat, MovesWithinAndOntoTheStickNeverReplace)
+{
+    WriteBytes(Stick("A.IMA"), "A");
+    SetMtime(Stick("A.IMA"), 946684800, 0);
+    WriteBytes(Stick("TAKEN.IMA"), "keep");
+    const std::string data = Pattern(300000);
+    WriteBytes(Disk("img"), data);
+    SetMtime(Disk("img"), 978307200, 0);
+
+    EXPECT_FALSE(platform::MoveFile(Stick("A.IMA"), Stick("TAKEN.IMA")));
+    EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
+    EXPECT_FALSE(platform::MoveFile(Disk("img"), Stick("TAKEN.IMA")));
+    EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
+    EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
+
+    EXPECT_TRUE(platform::MoveFile(Stick("A.IMA"), Stick("B.IMA"))) << platform::LastErrorText();
+    EXPECT_TRUE(platform::MoveFile(Disk("img"), Stick("C.IMA"))) << platform::LastErrorText();
+    EXPECT_FALSE(Exists(Disk("img")));
+    EXPECT_EQ(ReadBytes(Stick("B.IMA")), "A");
+    EXPECT_EQ(ReadBytes(Stick("C.IMA")), data);
+    EXPECT_EQ(Mtime(Stick("B.IMA")).tv_sec, 946684800);
+    EXPECT_EQ(Mtime(Stick("C.IMA")).tv_sec, 978307200);
+    EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"B.IMA", "C.IMA", "TAKEN.IMA"}));
+}
 
 TEST(FileAttributes, ReportWhatTheRunNeeds)
 {

@@ -10,6 +10,8 @@
  *                      link linkat unlink unlinkat rmdir fsync fdatasync syncfs close
  *                      fopen fread)
  *   FAULTSHIM_PATH    only calls whose path (or whose descriptor's path) contains this
+ *   FAULTSHIM_FLAGS   open and openat only: calls whose flags include all of these,
+ *                     e.g. "O_TMPFILE" (unnamed files) or "O_CREAT|O_EXCL"
  *   FAULTSHIM_NTH     the first matching call to fault, counting from 1 (default 1)
  *   FAULTSHIM_TIMES   how many matching calls to fault from then on (default 1, 0 = all)
  *   FAULTSHIM_ERRNO   the error to return: a name such as ENOSPC, or a number.
@@ -44,6 +46,7 @@ struct Rule
 {
     char ops[256];
     const char* path;
+    int flags;
     long nth;
     long times;
     int error;
@@ -72,6 +75,35 @@ static const struct
     {"EFBIG", EFBIG},   {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM},   {"EAGAIN", EAGAIN},
 };
 
+static const struct
+{
+    const char* name;
+    int value;
+} kFlagNames[] = {
+    {"O_TMPFILE", O_TMPFILE}, {"O_CREAT", O_CREAT},         {"O_EXCL", O_EXCL},
+    {"O_TRUNC", O_TRUNC},     {"O_DIRECTORY", O_DIRECTORY}, {"O_NOFOLLOW", O_NOFOLLOW},
+};
+
+/* "O_CREAT|O_EXCL" -> the bits; an unknown name stops the test at once. */
+static int ParseFlags(const char* text)
+{
+    int flags = 0;
+    char buffer[256];
+    char* rest = NULL;
+    snprintf(buffer, sizeof buffer, "%s", text);
+    for (char* name = strtok_r(buffer, "|, ", &rest); name; name = strtok_r(NULL, "|, ", &rest)) {
+        size_t k = 0;
+        while (k < sizeof kFlagNames / sizeof kFlagNames[0] && strcmp(name, kFlagNames[k].name) != 0)
+            ++k;
+        if (k == sizeof kFlagNames / sizeof kFlagNames[0]) {
+            fprintf(stderr, "faultshim: unknown flag %s\n", name);
+            abort();
+        }
+        flags |= kFlagNames[k].value;
+    }
+    return flags;
+}
+
 static const char* RuleVariable(const char* name, int rule)
 {
     char key[64];
@@ -97,6 +129,8 @@ static void LoadConfig(void)
         strncat(g_config.allOps, rule->ops, sizeof g_config.allOps - strlen(g_config.allOps) - 1);
         g_config.watchedAny = 1;
         rule->path = RuleVariable("PATH", i);
+        const char* flags = RuleVariable("FLAGS", i);
+        rule->flags = flags ? ParseFlags(flags) : 0;
         const char* nth = RuleVariable("NTH", i);
         rule->nth = nth ? atol(nth) : 1;
         const char* times = RuleVariable("TIMES", i);
@@ -147,9 +181,13 @@ static void FdPath(int fd, char* out, size_t size)
     out[n > 0 ? n : 0] = '\0';
 }
 
-static int Watched(const struct Rule* rule, const char* key, const char* path1, const char* path2)
+/* callFlags: the flags of an open call, -1 for any other call. */
+static int Watched(const struct Rule* rule, const char* key, const char* path1, const char* path2,
+                   int callFlags)
 {
     if (rule->ops[0] == '\0' || !strstr(rule->ops, key))
+        return 0;
+    if (rule->flags && (callFlags == -1 || (callFlags & rule->flags) != rule->flags))
         return 0;
     if (rule->path && rule->path[0]) {
         const int hit = (path1 && strstr(path1, rule->path)) || (path2 && strstr(path2, rule->path));
@@ -187,7 +225,7 @@ static void LogFault(const char* op, int error, const char* path)
 
 /* Decides whether this call is to fail: its errno, or 0 to run it for real.
    Every rule counts the calls it watches on its own. */
-static int Fault(const char* op, const char* path1, const char* path2)
+static int FaultOpen(const char* op, const char* path1, const char* path2, int callFlags)
 {
     LoadConfig();
     if (!g_config.watchedAny)
@@ -197,7 +235,7 @@ static int Fault(const char* op, const char* path1, const char* path2)
     int error = 0;
     for (int i = 0; i < kMaxRules; ++i) {
         struct Rule* rule = &g_config.rules[i];
-        if (!Watched(rule, key, path1, path2))
+        if (!Watched(rule, key, path1, path2, callFlags))
             continue;
         const long index = ++rule->seen;
         if (index < rule->nth || (rule->times > 0 && index >= rule->nth + rule->times))
@@ -210,6 +248,11 @@ static int Fault(const char* op, const char* path1, const char* path2)
         }
     }
     return error;
+}
+
+static int Fault(const char* op, const char* path1, const char* path2)
+{
+    return FaultOpen(op, path1, path2, -1);
 }
 
 static int FailWith(int error)
@@ -242,7 +285,7 @@ SHIM_EXPORT int open(const char* path, int flags, ...)
         mode = (mode_t)va_arg(args, int);
         va_end(args);
     }
-    const int error = Fault("open", path, NULL);
+    const int error = FaultOpen("open", path, NULL, flags);
     if (error)
         return FailWith(error);
     typedef int (*Fn)(const char*, int, ...);
@@ -258,7 +301,7 @@ SHIM_EXPORT int open64(const char* path, int flags, ...)
         mode = (mode_t)va_arg(args, int);
         va_end(args);
     }
-    const int error = Fault("open", path, NULL);
+    const int error = FaultOpen("open", path, NULL, flags);
     if (error)
         return FailWith(error);
     typedef int (*Fn)(const char*, int, ...);
@@ -275,7 +318,7 @@ SHIM_EXPORT int openat(int dirfd, const char* path, int flags, ...)
         va_end(args);
     }
     char buffer[8192];
-    const int error = Fault("openat", AtPath(dirfd, path, buffer, sizeof buffer), NULL);
+    const int error = FaultOpen("openat", AtPath(dirfd, path, buffer, sizeof buffer), NULL, flags);
     if (error)
         return FailWith(error);
     typedef int (*Fn)(int, const char*, int, ...);

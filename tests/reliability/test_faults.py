@@ -16,6 +16,13 @@ PIXEL_BYTES = 300000  # several read/write rounds per file on the fallback path
 # lie on different file systems.
 COPY, MOVE, IN_PLACE, CROSS_FS = "copy", "move", "in-place", "cross-fs"
 
+# A destination that knows neither a no-replace rename nor hard links (FAT
+# through FUSE, SMB/CIFS): names are reserved with an exclusive create and
+# filled by a plain rename. Copies there also get no unnamed files.
+NO_NOREPLACE = dict(op="renameat2", errno="EINVAL", times=0)
+NO_LINKS = dict(op="link", errno="EPERM", times=0)
+NO_UNNAMED = dict(op="open", flags="O_TMPFILE", errno="EOPNOTSUPP", times=0)
+
 # name, mode, faults (rules of the shim; "{src}"/"{dst}" are filled in),
 # expected ending ("stop": exit 1 with the copy error, "complete": every
 # image at its destination, "any": either, the invariant decides).
@@ -77,10 +84,40 @@ CASES = [
     ("in-place rename, folder full", IN_PLACE,
      [dict(op="renameat2", nth=6, errno="ENOSPC", times=0),
       dict(op="copy_file_range", errno="ENOSPC", times=0)], "stop"),
+    ("neither no-replace rename nor links: copy onto a reserved name", COPY,
+     [NO_UNNAMED, NO_NOREPLACE, NO_LINKS], "complete"),
+    ("neither no-replace rename nor links: move onto a reserved name", MOVE,
+     [NO_NOREPLACE, NO_LINKS], "complete"),
+    ("neither no-replace rename nor links: in-place rename", IN_PLACE,
+     [NO_NOREPLACE, NO_LINKS], "complete"),
+    ("reserved name, the rename that fills it fails", COPY,
+     [NO_UNNAMED, NO_NOREPLACE, NO_LINKS, dict(op="rename", path="{dst}", nth=3, errno="EIO")], "stop"),
+    ("reserved name, neither the move nor the copy can fill it", MOVE,
+     [NO_UNNAMED, NO_NOREPLACE, NO_LINKS, dict(op="rename", errno="EIO", times=0)], "stop"),
+    ("reserved name, disk full", IN_PLACE,
+     [NO_NOREPLACE, NO_LINKS, dict(op="rename", nth=4, errno="ENOSPC", times=0),
+      dict(op="copy_file_range", errno="ENOSPC", times=0)], "stop"),
     ("real cross-file-system move", CROSS_FS, [], "complete"),
     ("real cross-file-system move, disk full", CROSS_FS,
      [dict(op="copy_file_range", errno="ENOSPC", nth=3, times=0),
       dict(op="write", path="{dst}", nth=3, errno="ENOSPC", times=0)], "stop"),
+]
+
+# The reason shown for a stopped run is the error that stopped it, not one
+# from the cleanup after it (here a failing close of the abandoned copy).
+REASON_CASES = [
+    ("disk full mid kernel copy, the abandoned copy's close fails too", COPY,
+     [dict(op="copy_file_range", path="{dst}", nth=5, errno="ENOSPC"),
+      dict(op="close", path="{dst}", nth=5, errno="EIO")], "No space left on device"),
+    ("disk full mid write to a hidden temporary, its close fails too", COPY,
+     [NO_UNNAMED, dict(op="copy_file_range", errno="EXDEV", times=0),
+      dict(op="write", path="{dst}", nth=9, errno="ENOSPC"),
+      dict(op="close", path="{dst}", nth=3, errno="EIO")], "No space left on device"),
+    ("reserved name, disk full when it is filled", COPY,
+     [NO_UNNAMED, NO_NOREPLACE, NO_LINKS, dict(op="rename", path="{dst}", nth=2, errno="ENOSPC")],
+     "No space left on device"),
+    ("destination not writable", COPY,
+     [dict(op="open", path="{dst}", errno="EACCES", times=0)], "Permission denied"),
 ]
 
 
@@ -118,10 +155,18 @@ class FaultTests(unittest.TestCase):
 
     def run_case(self, name, mode, rules, expected, moved_away=None, plan_under_faults=False):
         box, dest, options = self.prepare(mode)
-        return self.run_in(box, dest, options, name, rules, expected, moved_away, plan_under_faults)
+        box, code, stderr, mapping = self.run_in(box, dest, options, name, rules, expected, moved_away,
+                                                 plan_under_faults)
+        if mode == IN_PLACE and expected == "complete":
+            # Renamed, not copied: no image is left under its old name.
+            self.assertEqual([s for s, _ in mapping if os.path.exists(s)], [], name)
+        return box, code, stderr, mapping
 
     def run_in(self, box, dest, options, name, rules, expected, moved_away=None,
-               plan_under_faults=False):
+               plan_under_faults=False, taken=None):
+        """taken: {planned destination: file} for names that another program
+        fills (through a shim action) while the run is under way; that file
+        must stay, and the image planned for the name at its source."""
         log = os.path.join(box.root, "..", os.path.basename(box.root) + ".faults")
         faults = {"log": log} if rules else {}
         self.addCleanup(lambda: os.path.exists(log) and os.unlink(log))
@@ -140,7 +185,11 @@ class FaultTests(unittest.TestCase):
             mapping = self.plan_with_faults(box, dest, options, env_faults, mapping)
         after = box.take_snapshot()
         removable = relib.removable_after(box, mapping, code, "--delete-source" in options)
-        relib.check_invariant(before, after, mapping, returncode=code, stderr=stderr,
+        checked = mapping
+        if taken:
+            checked = [(src, dst) for src, dst in mapping if dst not in taken]
+            moved_away = dict(moved_away or {}, **{other: dst for dst, other in taken.items()})
+        relib.check_invariant(before, after, checked, returncode=code, stderr=stderr,
                               removable=removable, moved_away=moved_away)
         if expected == "stop":
             self.assertEqual(code, relib.EXIT_STOPPED, f"{name}: {stderr}")
@@ -151,14 +200,16 @@ class FaultTests(unittest.TestCase):
             with open(log) as stream:
                 FaultTests.injected += len(stream.readlines())
         FaultTests.survived += 1
-        return box, code, stderr
+        return box, code, stderr, mapping
 
     def plan_with_faults(self, box, dest, options, faults, fallback):
         env = dict(os.environ, LD_PRELOAD=relib.preload_for_shim())
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0:detect_leaks=0"
         env.update({f"FAULTSHIM_{k.upper()}": v for k, v in faults.items()})
         result = subprocess.run([relib.cli(), "--dry-run", *options, box.source, dest], env=env,
-                                capture_output=True, check=True)
+                                capture_output=True)
+        # Headers that could not be read give names that may collide: the plan is still whole.
+        self.assertIn(result.returncode, (relib.EXIT_OK, relib.EXIT_PLAN_COLLIDES), result.stderr)
         mapping = []
         for line in result.stdout.decode("utf-8", "surrogateescape").splitlines():
             src, dst = line.split("\t")
@@ -170,6 +221,32 @@ class FaultTests(unittest.TestCase):
             with self.subTest(name):
                 self.run_case(name, mode, rules, expected,
                               plan_under_faults=any(r["op"] == "fread" for r in rules))
+
+    def test_stopped_run_names_the_first_error(self):
+        for name, mode, rules, reason in REASON_CASES:
+            with self.subTest(name):
+                box, _, stderr, _ = self.run_case(name, mode, rules, "stop")
+                self.assertIn(f"Reason: {reason}\n", stderr, name)
+                with open(os.path.join(box.root, "..", os.path.basename(box.root) + ".faults")) as log:
+                    fired = {line.split()[0] for line in log}
+                self.assertEqual(fired, {rule["op"] for rule in rules}, f"{name}: not every fault fired")
+
+    def test_name_taken_just_before_it_is_reserved(self):
+        # Another program creates the planned name between the run's check
+        # and its exclusive create: the exclusive create refuses it.
+        for mode in (COPY, IN_PLACE):
+            with self.subTest(mode):
+                box, dest, options = self.prepare(mode)
+                first = relib.plan(box.source, dest, *options)[0][1]
+                theirs = os.path.join(box.outside, "THEIRS")
+                with open(theirs, "wb") as stream:
+                    stream.write(b"another program's file\n")
+                rules = ([NO_UNNAMED] if mode == COPY else []) + [
+                    NO_NOREPLACE, NO_LINKS,
+                    dict(op="open", flags="O_CREAT|O_EXCL", path=first, action=f"rename:{theirs}:{first}")]
+                _, _, stderr, _ = self.run_in(box, dest, options, "name taken", rules, "stop",
+                                              taken={first: theirs})
+                self.assertIn("Reason: File exists\n", stderr)
 
     def test_source_vanishes_before_its_transfer(self):
         for mode in (COPY, MOVE):
