@@ -462,8 +462,12 @@ std::string LastErrorText()
 
 bool OpensForReading(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return static_cast<bool>(fd);
+    // The standard C library's own test, as the toolkit opens files the same way.
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
 }
 
 } // namespace platform

@@ -8,7 +8,8 @@ The invariant, after any run however it ended:
   * no other file appears anywhere in the sandbox (no temporary or partial
     files), and every other file that was there is unchanged;
   * a run that claims success (exit status 0 or 3) has every image at its
-    destination; a run that stopped says so with the copy error text.
+    destination; a run that stopped says so with the copy error text; a run
+    that found no image (exit status 4) had nothing to plan.
 """
 
 import hashlib
@@ -21,7 +22,7 @@ COPY_ERROR = ("Error copying/moving file(s).\n"
               "Make sure the source folder is readable and the\n"
               "destination folder is writeable.")
 
-EXIT_OK, EXIT_STOPPED, EXIT_USAGE, EXIT_NOT_REMOVED = 0, 1, 2, 3
+EXIT_OK, EXIT_STOPPED, EXIT_USAGE, EXIT_NOT_REMOVED, EXIT_NOTHING, EXIT_PLAN_COLLIDES = 0, 1, 2, 3, 4, 5
 
 
 def env_path(name):
@@ -82,9 +83,11 @@ def snapshot(root):
 
 
 def plan(source, dest, *options):
-    """The run's own mapping source path -> destination path (--dry-run)."""
-    result = subprocess.run([cli(), "--dry-run", *options, source, dest], check=True,
-                            capture_output=True)
+    """The run's own mapping source path -> destination path (--dry-run).
+    The plan is printed whole also when it is empty or has taken names."""
+    result = subprocess.run([cli(), "--dry-run", *options, source, dest], capture_output=True)
+    if result.returncode not in (EXIT_OK, EXIT_NOTHING, EXIT_PLAN_COLLIDES):
+        raise subprocess.CalledProcessError(result.returncode, result.args, result.stdout, result.stderr)
     mapping = []
     for line in result.stdout.decode("utf-8", "surrogateescape").splitlines():
         src, dst = line.split("\t")
@@ -199,6 +202,9 @@ def check_invariant(before, after, mapping, *, returncode, stderr, removable=(),
     elif returncode == EXIT_STOPPED:
         if COPY_ERROR not in stderr:
             problems.append("run stopped without the copy error text")
+    elif returncode == EXIT_NOTHING:
+        if mapping:
+            problems.append("run found no image, but its plan has some")
     elif returncode >= 0:
         problems.append(f"unexpected exit status {returncode}")
     if problems:

@@ -21,7 +21,7 @@ class HostileInputTests(unittest.TestCase):
         self.addCleanup(box.close)
         return box
 
-    def run_checked(self, box, dest=None, options=(), expect_codes=(0, 1, 3)):
+    def run_checked(self, box, dest=None, options=(), expect_codes=(0, 1, 3, 4)):
         """Plans and runs vantrel-cli, then checks the invariant."""
         dest = dest or box.dest
         before = box.take_snapshot()
@@ -65,7 +65,8 @@ class HostileInputTests(unittest.TestCase):
                 relib.make_fileset(box.source, "deep", 5)
                 if extra:
                     craft.replicate_last_record(os.path.join(box.source, "DICOMDIR"), extra + 1, chain=True)
-                mapping, code, _ = self.run_checked(box, expect_codes=(0,))
+                mapping, code, _ = self.run_checked(
+                    box, expect_codes=(relib.EXIT_OK,) if planned else (relib.EXIT_NOTHING,))
                 # Only the fourth level holds images; the fifth and below are never visited.
                 self.assertEqual([os.path.basename(s) for s, _ in mapping], ["L4"][:planned])
 
@@ -199,7 +200,8 @@ class MillionRecordsTest(unittest.TestCase):
         craft.replicate_last_record(os.path.join(box.source, "DICOMDIR"), count, chain=False)
         result = subprocess.run([relib.cli(), "--dry-run", box.source, box.dest],
                                 capture_output=True, timeout=1800)
-        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        # Every record names the same file: the plan warns of taken names.
+        self.assertIn(result.returncode, (relib.EXIT_OK, relib.EXIT_PLAN_COLLIDES), result.stderr[-2000:])
         self.assertEqual(result.stdout.count(b"\n"), count)
 
 
