@@ -277,7 +277,9 @@ TEST_F(MainDialogTest, FailedCopyShowsOneErrorBoxAndStops)
     EXPECT_EQ(ListTree(temp / "out").size(), 1u);
 }
 
-TEST_F(MainDialogTest, TypedSourceFolderIsUsedWithThePickedDicomDir)
+// A folder typed over a picked one is checked as a picked one is: without a
+// DICOMDIR of its own nothing runs, and the picked folder's is never used.
+TEST_F(MainDialogTest, TypedSourceFolderWithoutDicomDirRunsNothing)
 {
     TempDir temp;
     // The picked folder holds only the DICOMDIR; the typed one only the images.
@@ -286,16 +288,20 @@ TEST_F(MainDialogTest, TypedSourceFolderIsUsedWithThePickedDicomDir)
     CopyPydicomFileSet(temp / "typed");
     fs::remove(temp / "typed/DICOMDIR");
     fs::create_directories(temp / "out");
+    const std::vector<std::string> typedBefore = ListTree(temp / "typed");
 
     PickSource(temp / "picked");
     PickDest(temp / "out");
     dialog->Edit(IDC_SOURCE_FOLDER)->setText(QString::fromStdString(temp / "typed"));
+    MessageBoxSeam::SetNextAnswer(win::IDOK);
     dialog->Click(IDC_RENAME);
 
-    EXPECT_EQ(dialog->m_sourceFolder, temp / "typed");
-    EXPECT_EQ(dialog->m_dicomDirPath, temp / "picked/DICOMDIR");
-    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
-    EXPECT_EQ(ListTree(temp / "out"), PydicomNames(false));
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No DICOMDIR file in the source path.");
+    EXPECT_TRUE(ListTree(temp / "out").empty());
+    EXPECT_EQ(ListTree(temp / "typed"), typedBefore);
+    EXPECT_EQ(ListTree(temp / "picked"), std::vector<std::string>{"DICOMDIR"});
 }
 
 TEST_F(MainDialogTest, ExitReadsTheControlsWhileEscapeAndCloseDoNot)
