@@ -1,6 +1,7 @@
 // Whole runs on real folders: copy and move, progress and error texts, the
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"
+#include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +68,50 @@ TEST(Transfer, CopyModeCopiesEveryFileAndLeavesTheSourceAlone)
     EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
 }
 
-TEST(Transfer, NoRecordsMeansNoStatusAndNoFileOperation)
+// A run that finds no image is not a success: it says so, shows no "DONE!"
+// and, even with the delete option, removes nothing.
+struct EmptyRunCase
+{
+    const char* label;
+    enum { NoRecords, Unparsable, Missing } dicomDir;
+    bool deleteSource;
+};
+
+class EmptyRun : public ::testing::TestWithParam<EmptyRunCase>
+{
+};
+
+TEST_P(EmptyRun, IsReportedAndChangesNothing)
 {
     TempDir dir;
-    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {fixtures::Patient({})});
+    MakeFolder(dir / "src");
+    MakeFolder(dir / "src/IMAGES");
+    fixtures::WriteImage(dir / "src/IMAGES/IM0");
+    switch (GetParam().dicomDir) {
+    case EmptyRunCase::NoRecords: fixtures::WriteDicomDir(dir / "src/DICOMDIR", {fixtures::Patient({})}); break;
+    case EmptyRunCase::Unparsable: fixtures::WriteBytes(dir / "src/DICOMDIR", "not a DICOMDIR"); break;
+    case EmptyRunCase::Missing: break;
+    }
     MakeFolder(dir / "out");
+    const std::vector<std::string> sourceBefore = ListTree(dir / "src");
+
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
-    EXPECT_TRUE(feedback.events.empty());
+    job.Run(Settings(dir / "src", dir / "out", false, GetParam().deleteSource), feedback);
+
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{Messages::kNothingToTransfer});
+    EXPECT_TRUE(feedback.Statuses().empty());
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Empty);
     EXPECT_TRUE(ListTree(dir / "out").empty());
-    EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DICOMDIR"});
+    EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyRun,
+                         ::testing::Values(EmptyRunCase{"NoRecordsCopy", EmptyRunCase::NoRecords, false},
+                                           EmptyRunCase{"NoRecordsDeleteSource", EmptyRunCase::NoRecords, true},
+                                           EmptyRunCase{"UnparsableDeleteSource", EmptyRunCase::Unparsable, true},
+                                           EmptyRunCase{"MissingDeleteSource", EmptyRunCase::Missing, true}),
+                         [](const ::testing::TestParamInfo<EmptyRunCase>& param) { return param.param.label; });
 
 TEST(Transfer, SameFolderTextMovesInPlace)
 {
@@ -115,7 +148,9 @@ TEST_P(SameFolderOtherText, CopiesBesideTheSources)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+#ifndef _WIN32
     ASSERT_EQ(::symlink("src", (dir / "SRC").c_str()), 0); // another letter case, same folder
+#endif // Windows finds a folder in any letter case.
     RecordingFeedback feedback;
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / GetParam().destSuffix), feedback);
@@ -216,6 +251,7 @@ TEST(Transfer, MissingDestinationFolderStopsAtTheFirstFile)
     EXPECT_FALSE(Exists(dir / "nowhere"));
 }
 
+#ifndef _WIN32 // POSIX permission bits; the Windows suite checks the read-only attribute.
 TEST(Transfer, CopyModeNeverChangesAReadOnlySource)
 {
     TempDir dir;
@@ -245,6 +281,7 @@ TEST(Transfer, MoveModeClearsTheReadOnlyBitEvenWhenTheMoveFails)
     EXPECT_EQ(Mode(dir / "src/IM1"), 0644u);                      // not moved, bit gone all the same
     EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "in the way");
 }
+#endif
 
 struct RemovalCase
 {
@@ -322,17 +359,7 @@ TEST(Removal, SameFolderWrittenDifferentlyStillProtectsRenamedImages)
     EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
 }
 
-TEST(Removal, MissingDicomDirAddsTheNote)
-{
-    TempDir dir;
-    MakeFolder(dir / "src");
-    RecordingFeedback feedback;
-    CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "src", false, true), feedback);
-    EXPECT_EQ(feedback.Statuses(), std::vector<std::string>{kDoneWithNote});
-    EXPECT_TRUE(job.LastRemovalFailed());
-}
-
+#ifndef _WIN32 // /proc and POSIX folder permissions
 // A DICOMDIR that cannot be deleted (a read-only medium) only adds the note;
 // the entries are still removed. A /proc/self/fd link reads like the file but
 // cannot be unlinked, not even by root.
@@ -378,6 +405,7 @@ TEST(Removal, ReadOnlyTopLevelFolder)
                   (std::vector<std::string>{"IMAGES/", "IMAGES/IM0", "IMAGES/IM1", "IMAGES/IM2"}));
     }
 }
+#endif
 
 TEST(Run, SecondRunStartsFromNothing)
 {

@@ -1,6 +1,7 @@
 // The DICOMDIR walk: which records become images, in what order, with which
 // source paths and source entries, and what is read from each file.
 #include "EngineTestSupport.h"
+#include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
@@ -145,7 +146,8 @@ TEST_P(SourcePath, JoinsFolderAndFileIdWithOneSeparator)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourcePath,
     ::testing::Values(PathCase{"Nested", "DICOM\\ST000\\SE000\\IM000", "", "src/DICOM/ST000/SE000/IM000", "DICOM"},
-                      PathCase{"FolderEndingInSlash", "DICOM\\ST000\\SE000\\IM000", "/",
+                      PathCase{"FolderEndingInSlash", "DICOM\\ST000\\SE000\\IM000",
+                               std::string(1, platform::kPathSeparator),
                                "src//DICOM/ST000/SE000/IM000", "DICOM"},
                       PathCase{"OneComponent", "IM0001", "", "src/IM0001", "IM0001"},
                       PathCase{"LeadingBackslash", "\\IMAGES\\A", "", "src//IMAGES/A", "IMAGES"}),
@@ -191,8 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"DotDotLast", std::string("OK\\..")}, SkipCase{"LoneDot", std::string(".")},
                       SkipCase{"SlashInAComponent", std::string("OK\\../../outside")},
                       SkipCase{"AbsoluteSlash", std::string("/etc/passwd")},
-                      SkipCase{"NulByte", std::string("OK\\1\0/../outside", 17)}),
+                      SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)}),
     [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
+
+// An ID ends at its first NUL byte; what is left is checked as any ID is.
+TEST(Walk, NulByteEndsTheFileId)
+{
+    TempDir dir;
+    fixtures::WriteImage(dir / "src/OK/1");
+    fixtures::WriteImage(dir / "src/OK/2");
+    fixtures::WriteImage(dir / "outside");
+    CRenameJob job;
+    PlanTree(job, dir,
+             {Patient({Study({Series({Image(std::string("OK\\1\0", 5)),
+                                      Image(std::string("OK\\2\0/../../outside", 19))})})})});
+    ASSERT_EQ(job.Images().size(), 2u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
+    EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
+}
 
 TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
 {
@@ -299,6 +318,7 @@ TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
     EXPECT_EQ(Entries(job), std::vector<std::string>{"A"});
 }
 
+#ifndef _WIN32 // POSIX links and pipes; the Windows suite checks reparse points.
 TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
 {
     TempDir dir;
@@ -333,3 +353,4 @@ TEST(Walk, OnlyRegularFilesAreRead)
     EXPECT_EQ(job.Images()[1]->m_patientName, "");
     EXPECT_EQ(job.Images()[2]->m_patientName, "OUTSIDE");
 }
+#endif
