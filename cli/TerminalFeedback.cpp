@@ -1,5 +1,7 @@
 #include "TerminalFeedback.h"
 
+#include "platform/ConsoleText.h"
+
 #include <unistd.h>
 
 TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus)
@@ -14,7 +16,7 @@ TerminalFeedback::~TerminalFeedback()
 
 void TerminalFeedback::WriteLine(const std::string& text)
 {
-    std::fprintf(m_stream, "%s\n", text.c_str());
+    platform::WriteText(m_stream, text + '\n');
     std::fflush(m_stream);
 }
 

@@ -5,7 +5,11 @@
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
+#include "platform/ConsoleText.h"
 #include "res/VersionInfo.h"
+#ifdef _WIN32
+#include "platform/win32/Unicode.h"
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -37,7 +41,7 @@ int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
 {
     std::size_t collisions = 0;
     for (const PlannedTransfer& transfer : plan) {
-        std::printf("%s\t%s\n", transfer.sourcePath.c_str(), transfer.destPath.c_str());
+        platform::WriteText(stdout, transfer.sourcePath + '\t' + transfer.destPath + '\n');
         if (transfer.collides)
             ++collisions;
     }
@@ -50,8 +54,8 @@ int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
         return kExitOk;
     for (const PlannedTransfer& transfer : plan)
         if (transfer.collides)
-            std::fprintf(stderr, "%s: destination taken: %s (from %s)\n", program, transfer.destPath.c_str(),
-                         transfer.sourcePath.c_str());
+            platform::WriteText(stderr, std::string(program) + ": destination taken: " + transfer.destPath +
+                                            " (from " + transfer.sourcePath + ")\n");
     std::fprintf(stderr,
                  "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
                  "Use --date, or another destination folder, to tell the images apart.\n",
@@ -72,7 +76,11 @@ int ExitStatusOf(RunOutcome outcome)
 
 } // namespace
 
+#ifdef _WIN32
+int CliMain(int argc, char** argv)
+#else
 int main(int argc, char** argv)
+#endif
 {
     std::setlocale(LC_ALL, "");
     const char* program = ProgramName(argc > 0 ? argv[0] : nullptr);
@@ -113,3 +121,13 @@ int main(int argc, char** argv)
     feedback.Finish();
     return ExitStatusOf(outcome);
 }
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the program works in UTF-8.
+int wmain(int argc, wchar_t** argv)
+{
+    platform::PrepareConsole();
+    platform::win32::Utf8Arguments arguments(argc, argv);
+    return CliMain(arguments.argc(), arguments.argv());
+}
+#endif

@@ -27,7 +27,8 @@ bool NestingWithin(const std::string& path, std::size_t limit)
     // Read flat: the records are only items of one sequence here, nothing
     // is linked, so nothing recurses.
     DcmFileFormat file;
-    file.loadFile(OFFilename(path.c_str()));
+    // Paths are UTF-8: on Windows the toolkit opens them through the wide API.
+    file.loadFile(OFFilename(path.c_str(), OFTrue));
     DcmDataset* dataset = file.getDataset();
     DcmSequenceOfItems* sequence = nullptr;
     if (!dataset || dataset->findAndGetSequence(DCM_DirectoryRecordSequence, sequence).bad() || !sequence)

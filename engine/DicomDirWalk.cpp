@@ -63,7 +63,7 @@ std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDir() const
     // over. Moving the records to a root of our own gives the same tree as a
     // deep copy would, without copying and freeing every record once more
     // (most of the time a large DICOMDIR takes).
-    auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(m_settings.m_dicomDirPath.c_str()));
+    auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(m_settings.m_dicomDirPath.c_str(), OFTrue));
     auto root = std::make_unique<CAdoptedRoot>();
     root->Adopt(dicomDir->getRootRecord());
     dicomDir.reset();
@@ -116,7 +116,7 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile)
-        file->loadFile(OFFilename(image->m_sourcePath.c_str()), EXS_Unknown, EGL_noChange, kMaxReadLength,
+        file->loadFile(OFFilename(image->m_sourcePath.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength,
                        ERM_autoDetect);
     std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
     if (dataset)

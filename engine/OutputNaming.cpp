@@ -1,6 +1,7 @@
 // The output name of each image and the survey of numbers it depends on.
 #include "LocaleText.h"
 #include "RenameJob.h"
+#include "WindowsNames.h"
 
 #include "platform/PathJoin.h"
 
@@ -78,6 +79,9 @@ void CRenameJob::BuildDestination(CImageRecord& record)
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
+#ifdef _WIN32
+    name = WindowsSafeName(name);
+#endif
 
     record.m_destPath = platform::JoinPath(m_settings.m_destFolder, name);
 }

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// windows.h first, whoever includes it: its macros must not rename the
+// functions and constants below.
+#include "platform/win32/WindowsApi.h"
+#endif
+
 // The six file operations the run engine needs, on POSIX, with the contracts
 // the engine relies on: nothing is ever replaced, no partial file ever stands
 // under a destination name, and symbolic links are never followed.

@@ -7,11 +7,20 @@
 #include "fixtures/RecordingFeedback.h"
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+// Windows' mkdir takes no mode; the tests' paths are UTF-8.
+inline int mkdir(const char* path, int)
+{
+    return ::_wmkdir(std::filesystem::u8path(path).c_str());
+}
+#endif
 
 namespace enginetest {
 
@@ -29,7 +38,11 @@ inline RunSettings Settings(const std::string& source, const std::string& dest, 
 
 inline std::string BaseName(const std::string& path)
 {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
     const std::size_t slash = path.find_last_of('/');
+#endif
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -52,15 +65,18 @@ inline std::vector<std::string> Entries(const CRenameJob& job)
 
 inline bool Exists(const std::string& path)
 {
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
+#ifndef _WIN32
 inline mode_t Mode(const std::string& path)
 {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
+#endif
 
 // Switches LC_ALL for the lifetime of the object.
 class ScopedLocale

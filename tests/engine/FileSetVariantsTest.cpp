@@ -142,7 +142,12 @@ TEST_P(CdMount, RenamesLikeTheOriginal)
     RenameAll(dir / "src", GetParam().rename);
 
     const std::string dicomDir = fileset::FindDicomDir(dir / "src");
+#ifdef _WIN32
+    // Windows opens a file under its name in any letter case: as written.
+    EXPECT_EQ(fileset::MatchKey(dicomDir), fileset::MatchKey(dir / ("src/" + std::string(GetParam().dicomDirName))));
+#else
     EXPECT_EQ(dicomDir, dir / ("src/" + std::string(GetParam().dicomDirName)));
+#endif
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
     RunSettings settings = Settings(dir / "src", dir / "out");
     settings.m_dicomDirPath = dicomDir;
@@ -161,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CdMount,
                                            MountCase{"VersionSuffix", &VersionSuffix, "DICOMDIR;1"}),
                          [](const ::testing::TestParamInfo<MountCase>& param) { return param.param.label; });
 
+// Names that differ only in letter case, or end in a dot, cannot stand side
+// by side on Windows: these cases are for case-sensitive file systems.
+#ifndef _WIN32
 TEST(CdMount, NamesThatExistAsWrittenWin)
 {
     TempDir dir;
@@ -180,6 +188,7 @@ TEST(CdMount, FolderNamedDicomDirIsNotTheDicomDir)
     fixtures::WriteBytes(dir / "dicomdir.", "x");
     EXPECT_EQ(fileset::FindDicomDir(dir.Path()), dir / "dicomdir.");
 }
+#endif
 
 #ifdef DCMMKDIR_PROGRAM
 TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
@@ -227,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchKeyTable,
                                            KeyCase{"x;", "X;"}, KeyCase{"x;1a", "X;1A"}, KeyCase{".", "."},
                                            KeyCase{"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9"}));
 
+#ifndef _WIN32 // folders that differ only in letter case
 TEST(CdMount, SeveralMatchesTakeTheFirstInByteOrder)
 {
     TempDir dir;
@@ -241,3 +251,4 @@ TEST(CdMount, SeveralMatchesTakeTheFirstInByteOrder)
     EXPECT_EQ(Entries(job), std::vector<std::string>{"Images"});
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.2.2.IMA"});
 }
+#endif

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The form of an output file name that Windows accepts as a name, when the
+// name as built is not one:
+// - the characters < > : " / \ | ? * and the control characters become "_";
+// - a reserved device name as the part before the first dot (CON, PRN, AUX,
+//   NUL, COM0-COM9, LPT0-LPT9, also with superscript 1-3 and in any case,
+//   trailing spaces ignored) gets "_" appended: Windows would open the device
+//   for "CON.MR.HEAD.03.007.IMA";
+// - dots and spaces at the end of the name become "_": Windows would drop them.
+// A name that is valid already comes back unchanged.
+std::string WindowsSafeName(const std::string& name);

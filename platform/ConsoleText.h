@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Writes UTF-8 text to `stream` so that every character shows as itself:
+// on a Windows console through the console's wide-character interface (its
+// code page could show only some characters), everywhere else as the bytes.
+void WriteText(std::FILE* stream, const std::string& utf8);
+
+// Lets a terminal take the escape sequences of a progress line ("\r", erase
+// to the end of the line). Nothing to do on POSIX terminals.
+void PrepareConsole();
+
+} // namespace platform

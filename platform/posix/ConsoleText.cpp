@@ -1,0 +1,12 @@
+#include "platform/ConsoleText.h"
+
+namespace platform {
+
+void WriteText(std::FILE* stream, const std::string& utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
+void PrepareConsole() {}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#include "platform/ConsoleText.h"
+
+#include "platform/win32/WindowsApi.h"
+
+#include <io.h>
+
+namespace platform {
+namespace {
+
+// The console behind `stream`, or nullptr when it writes to a file or pipe.
+HANDLE ConsoleOf(std::FILE* stream)
+{
+    const intptr_t osHandle = ::_get_osfhandle(::_fileno(stream));
+    if (osHandle == -1)
+        return nullptr;
+    const HANDLE handle = reinterpret_cast<HANDLE>(osHandle);
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+} // namespace
+
+void WriteText(std::FILE* stream, const std::string& utf8)
+{
+    const HANDLE console = ConsoleOf(stream);
+    if (!console) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        return;
+    }
+    // Invalid bytes show as U+FFFD rather than not at all.
+    const int size = static_cast<int>(utf8.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    std::fflush(stream); // what went through stdio before comes first
+    DWORD offset = 0;
+    while (offset < wide.size()) {
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, wide.data() + offset, static_cast<DWORD>(wide.size() - offset), &written,
+                             nullptr) ||
+            written == 0)
+            return;
+        offset += written;
+    }
+}
+
+void PrepareConsole()
+{
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = ::GetStdHandle(which);
+        DWORD mode = 0;
+        if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode))
+            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+} // namespace platform

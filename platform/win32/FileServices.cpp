@@ -1,0 +1,402 @@
+// The file operations on Windows, through the wide-character Win32 API:
+// paths are UTF-8 inside the program and UTF-16 (in the \\?\ form, so that
+// they may be longer than MAX_PATH) at every Win32 call.
+#include "platform/FileServices.h"
+
+#include "platform/win32/Unicode.h"
+#include "platform/win32/WindowsApi.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace platform {
+namespace {
+
+using win32::LongPath;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Symbolic links, junctions and the other reparse points that stand for
+// another name (unlike, say, a cloud file's placeholder, which is the file).
+constexpr DWORD kNameSurrogateBit = 0x20000000u;
+
+// Attribute bits a copy takes over from its source.
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Closes a handle when it goes out of scope.
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+    bool Close()
+    {
+        const bool closed = m_handle == INVALID_HANDLE_VALUE || ::CloseHandle(m_handle) != 0;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+    void Reset(HANDLE handle)
+    {
+        Close();
+        m_handle = handle;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Keeps the error of the first failure while cleaning up after it, so that
+// LastErrorText() tells the cause, not a cleanup step.
+class KeepLastError
+{
+public:
+    KeepLastError() : m_error(::GetLastError()) {}
+    ~KeepLastError() { ::SetLastError(m_error); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+private:
+    DWORD m_error;
+};
+
+bool Fail(DWORD error)
+{
+    ::SetLastError(error);
+    return false;
+}
+
+// For a path that has no Windows form (not UTF-8, a NUL inside).
+bool InvalidName()
+{
+    return Fail(ERROR_INVALID_NAME);
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+std::wstring NameOf(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The reparse tag of `path` (whose attributes say it is a reparse point),
+// or 0 when it cannot be read.
+DWORD ReparseTag(const std::wstring& path)
+{
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    ::FindClose(find);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+}
+
+bool IsLink(const std::wstring& path, DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (ReparseTag(path) & kNameSurrogateBit) != 0;
+}
+
+// Opens the source of a copy for reading without following a link: a link
+// is refused, whatever it points at.
+bool OpenSource(const std::wstring& from, Handle& in, FILE_BASIC_INFO& info)
+{
+    in.Reset(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in)
+        return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(in.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        !::GetFileInformationByHandleEx(in.get(), FileBasicInfo, &info, sizeof info))
+        return false;
+    if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (tag.ReparseTag & kNameSurrogateBit)
+            return Fail(ERROR_CANT_ACCESS_FILE);
+        // Any other reparse point is the file itself, served by its driver.
+        in.Reset(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!in)
+            return false;
+    }
+    return true;
+}
+
+// Creates a new, hidden file beside `to` under a name nobody uses, exclusively.
+bool CreateTemporary(const std::wstring& to, Handle& out, std::wstring& temp)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::wstring folder = FolderOf(to);
+    const std::wstring process = std::to_wstring(::GetCurrentProcessId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring suffix = L"." + process + L"." + std::to_wstring(counter++) + L".tmp";
+        std::wstring name = L"." + NameOf(to) + suffix;
+        if (name.size() > 255)
+            name = L".vantrel" + suffix;
+        temp = folder + L"\\" + name;
+        out.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (out)
+            return true;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool CopyData(HANDLE in, HANDLE out)
+{
+    constexpr DWORD kBufferSize = 1u << 20;
+    const auto buffer = std::make_unique<char[]>(kBufferSize);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(in, buffer.get(), kBufferSize, &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        DWORD offset = 0;
+        while (offset < read) {
+            DWORD written = 0;
+            if (!::WriteFile(out, buffer.get() + offset, read - offset, &written, nullptr))
+                return false;
+            offset += written;
+        }
+    }
+}
+
+// Removes a temporary or a copy again after a failure, keeping the error.
+void Discard(const std::wstring& path)
+{
+    KeepLastError keep;
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+}
+
+// The data, times and attributes of `from` go into a hidden temporary beside
+// `to`, which is flushed to disk and only then renamed to `to`: no partial
+// file ever stands under the final name, and with failIfExists the rename
+// fails rather than replace anything.
+bool CopyFileImpl(const std::wstring& from, const std::wstring& to, bool failIfExists)
+{
+    Handle in;
+    FILE_BASIC_INFO info{};
+    if (!OpenSource(from, in, info))
+        return false;
+    if (failIfExists && ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return Fail(ERROR_FILE_EXISTS);
+
+    Handle out;
+    std::wstring temp;
+    if (!CreateTemporary(to, out, temp))
+        return false;
+    // The copy keeps the source's modification and access times; zero
+    // leaves a time as the system set it.
+    FILE_BASIC_INFO finished = info;
+    finished.CreationTime.QuadPart = 0;
+    finished.ChangeTime.QuadPart = 0;
+    finished.FileAttributes = info.FileAttributes & kCopiedAttributes;
+    if (finished.FileAttributes == 0)
+        finished.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    // Times and attributes are set last: writing would change them again.
+    // The temporary stops being hidden here, so the finished file never is.
+    const bool written = CopyData(in.get(), out.get()) &&
+                         ::SetFileInformationByHandle(out.get(), FileBasicInfo, &finished, sizeof finished) &&
+                         ::FlushFileBuffers(out.get());
+    if (!written) {
+        KeepLastError keep;
+        out.Close();
+        Discard(temp);
+        return false;
+    }
+    // Some file systems report write errors only when the file is closed.
+    if (!out.Close()) {
+        Discard(temp);
+        return false;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (!::MoveFileExW(temp.c_str(), to.c_str(), flags)) {
+        Discard(temp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t GetFileAttributes(const std::string& path)
+{
+    const std::wstring wide = LongPath(path);
+    if (wide.empty()) {
+        InvalidName();
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return ::GetFileAttributesW(wide.c_str());
+}
+
+bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
+{
+    const std::wstring wide = LongPath(path);
+    if (wide.empty())
+        return InvalidName();
+    // No bit at all would read as "leave them unchanged".
+    return ::SetFileAttributesW(wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
+}
+
+bool MoveFile(const std::string& from, const std::string& to)
+{
+    const std::wstring source = LongPath(from);
+    const std::wstring target = LongPath(to);
+    if (source.empty() || target.empty())
+        return InvalidName();
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists, and
+    // without MOVEFILE_COPY_ALLOWED it is a rename on one volume only.
+    if (::MoveFileExW(source.c_str(), target.c_str(), 0))
+        return true;
+    if (::GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return false;
+
+    // Another volume: a copy that is on disk first, then the source goes.
+    if (!CopyFileImpl(source, target, true))
+        return false;
+    if (::DeleteFileW(source.c_str()))
+        return true;
+    Discard(target);
+    return false;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
+{
+    const std::wstring source = LongPath(from);
+    const std::wstring target = LongPath(to);
+    if (source.empty() || target.empty())
+        return InvalidName();
+    return CopyFileImpl(source, target, failIfExists);
+}
+
+bool DeleteFile(const std::string& path)
+{
+    const std::wstring wide = LongPath(path);
+    return wide.empty() ? InvalidName() : ::DeleteFileW(wide.c_str()) != 0;
+}
+
+bool RemoveDirectory(const std::string& path)
+{
+    const std::wstring wide = LongPath(path);
+    return wide.empty() ? InvalidName() : ::RemoveDirectoryW(wide.c_str()) != 0;
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b)
+{
+    // Volume and file index identify a folder, whatever path leads there.
+    auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const std::wstring wide = LongPath(path);
+        if (wide.empty())
+            return false;
+        Handle folder(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return folder && ::GetFileInformationByHandle(folder.get(), &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool FlushFileSystem(const std::string&)
+{
+    // Each copy was flushed (FlushFileBuffers) before it got its name, and
+    // renamed with write-through: nothing is left to flush. Flushing a whole
+    // volume would need administrator rights.
+    return true;
+}
+
+FileKind GetFileKind(const std::string& path, bool followLinks)
+{
+    const std::wstring wide = LongPath(path);
+    if (wide.empty())
+        return FileKind::Missing;
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::Missing;
+    if (IsLink(wide, attributes)) {
+        if (!followLinks)
+            return FileKind::Link;
+        Handle target(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!target || !::GetFileInformationByHandle(target.get(), &info))
+            return FileKind::Missing; // a link that leads nowhere
+        attributes = info.dwFileAttributes;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileKind::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return FileKind::Other;
+    return FileKind::Regular;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::wstring pattern = LongPath(folder);
+    if (pattern.empty())
+        return names;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                          FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(win32::ToUtf8(name));
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string LastErrorText()
+{
+    const DWORD error = ::GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 && buffer ? std::wstring(buffer, length) : std::wstring();
+    if (buffer)
+        ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    if (text.empty())
+        return "Windows error " + std::to_string(error);
+    ::SetLastError(error);
+    return win32::ToUtf8(text);
+}
+
+bool OpensForReading(const std::string& path)
+{
+    const std::wstring wide = LongPath(path);
+    if (wide.empty())
+        return false;
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    return static_cast<bool>(file);
+}
+
+} // namespace platform

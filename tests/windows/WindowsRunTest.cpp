@@ -1,0 +1,123 @@
+// Whole runs on Windows: what the names and files look like on disk, with
+// what only Windows has (the read-only attribute, reserved device names,
+// UTF-16 names, MAX_PATH).
+#include "WindowsTestSupport.h"
+
+#include "engine/RenameJob.h"
+#include "fixtures/FixtureBuilder.h"
+#include "fixtures/RecordingFeedback.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::FileSetImage;
+using fixtures::ImageHeader;
+using fixtures::ListTree;
+using fixtures::ReadBytes;
+using fixtures::RecordingFeedback;
+using fixtures::TempDir;
+using namespace wintest;
+
+namespace {
+
+RunSettings Settings(const std::string& source, const std::string& dest, bool deleteSource = false)
+{
+    RunSettings settings;
+    settings.m_sourceFolder = source;
+    settings.m_destFolder = dest;
+    settings.m_dicomDirPath = source + "\\DICOMDIR";
+    settings.m_deleteSource = deleteSource;
+    return settings;
+}
+
+ImageHeader Patient(const std::string& name, const char* instance = "1")
+{
+    ImageHeader header;
+    header.patientName = name;
+    header.instanceNumber = instance;
+    return header;
+}
+
+} // namespace
+
+TEST(WindowsRun, CopyModeNeverChangesAReadOnlySource)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("DOE^JOHN")}});
+    MakeReadOnly(dir / "src/IM0");
+    ASSERT_TRUE(CreateFolder(dir / "out"));
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_TRUE(IsReadOnly(dir / "src/IM0"));
+    EXPECT_TRUE(IsReadOnly(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA")); // the copy keeps the attribute too
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA"), ReadBytes(dir / "src/IM0"));
+}
+
+TEST(WindowsRun, MoveModeClearsTheReadOnlyAttributeEvenWhenTheMoveFails)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("DOE^JOHN", "1")}, {"IM1", Patient("DOE^JOHN", "2")}});
+    MakeReadOnly(dir / "src/IM0");
+    MakeReadOnly(dir / "src/IM1");
+    fixtures::WriteBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA", "in the way");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src"), feedback);
+    EXPECT_EQ(feedback.Errors().size(), 1u);
+    EXPECT_FALSE(IsReadOnly(dir / "src/DOE_JOHN.MR.HEAD.1.1.IMA")); // moved, without the attribute
+    EXPECT_FALSE(IsReadOnly(dir / "src/IM1"));                      // not moved, attribute gone all the same
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "in the way");
+}
+
+// Removal clears the read-only attribute of what it deletes, as Windows
+// would refuse to delete it otherwise.
+TEST(WindowsRun, DeleteSourceRemovesReadOnlyEntries)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("DOE^JOHN", "1")}, {"IMAGES\\IM1", Patient("DOE^JOHN", "2")}});
+    MakeReadOnly(dir / "src/DICOMDIR");
+    MakeReadOnly(dir / "src/IM0");
+    ASSERT_TRUE(CreateFolder(dir / "out"));
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out", true), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(feedback.Statuses().back(), "DONE!  Could not remove source files/folders."); // the DICOMDIR stays
+    EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DICOMDIR"});
+    EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+}
+
+// A patient called CON (or NUL, COM1...) would name the device, not a file:
+// the name gets "_" after the reserved part and the images land on disk.
+TEST(WindowsRun, ReservedDeviceNamesBecomeFiles)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("CON")}, {"IM1", Patient("nul")}, {"IM2", Patient("COM1")}});
+    ASSERT_TRUE(CreateFolder(dir / "out"));
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(NamesOnDisk(dir / "out"), (std::vector<std::wstring>{L"COM1_.MR.HEAD.1.1.IMA", L"CON_.MR.HEAD.1.1.IMA",
+                                                                    L"NUL_.MR.HEAD.1.1.IMA"}));
+}
+
+// A destination deeper than MAX_PATH takes the images all the same.
+TEST(WindowsRun, DestinationBeyondMaxPath)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("DOE^JOHN", "1")}, {"IM1", Patient("DOE^JOHN", "2")}});
+    std::string out = dir.Path();
+    for (int level = 0; level < 5; ++level) {
+        out += "\\" + std::string(60, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateFolder(out));
+    }
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", out, true), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(feedback.Statuses().back(), "DONE!");
+    EXPECT_EQ(NamesOnDisk(out), (std::vector<std::wstring>{L"DOE_JOHN.MR.HEAD.1.1.IMA", L"DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_TRUE(NamesOnDisk(dir / "src").empty());
+}
