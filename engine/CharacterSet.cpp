@@ -1,14 +1,11 @@
 #include "CharacterSet.h"
 
 #include "Iso2022Japanese.h"
+#include "Utf8.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcspchrs.h>
 #include <dcmtk/ofstd/ofchrenc.h>
-
-#include <langinfo.h>
-
-#include <cstring>
 
 // The converters of a run, kept between images: opening iconv is far more
 // expensive than converting a short name, and a file set rarely mixes
@@ -37,23 +34,6 @@ public:
         return IsValidUtf8(utf8);
     }
 
-    // Converts UTF-8 to the locale's encoding (which is neither UTF-8 nor ASCII).
-    std::string Utf8ToLocale(const std::string& utf8, const std::string& codeset)
-    {
-        if (codeset != m_localeCodeset) {
-            m_localeCodeset = codeset;
-            m_localeConverter.clear();
-            m_localeValid = m_localeConverter.selectEncoding("UTF-8", codeset.c_str()).good();
-            if (m_localeValid)
-                m_localeConverter.setConversionFlags(OFCharacterEncoding::TransliterateIllegalSequences |
-                                                     OFCharacterEncoding::DiscardIllegalSequences);
-        }
-        OFString converted;
-        if (!m_localeValid || m_localeConverter.convertString(OFString(utf8.c_str(), utf8.size()), converted).bad())
-            return utf8;
-        return std::string(converted.c_str(), converted.length());
-    }
-
 private:
     bool JapaneseToUtf8(const std::string& value, const std::string& declared, const char* delimiters,
                         std::string& utf8)
@@ -79,10 +59,6 @@ private:
     std::string m_declared;
     DcmSpecificCharacterSet m_declaredConverter;
     bool m_declaredValid = false;
-
-    std::string m_localeCodeset;
-    OFCharacterEncoding m_localeConverter;
-    bool m_localeValid = false;
 };
 
 namespace {
@@ -102,17 +78,6 @@ std::string Latin1ToUtf8(const std::string& value)
     return utf8;
 }
 
-bool IsUtf8Codeset(const char* codeset)
-{
-    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
-}
-
-bool IsAsciiCodeset(const char* codeset)
-{
-    return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
-           std::strcmp(codeset, "US-ASCII") == 0;
-}
-
 } // namespace
 
 CharacterSetConverter::CharacterSetConverter() : m_converters(std::make_unique<Converters>()) {}
@@ -129,45 +94,19 @@ bool CharacterSetConverter::IsPlainAscii(const std::string& value)
 
 bool CharacterSetConverter::IsValidUtf8(const std::string& value)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
-    const std::size_t size = value.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char c = bytes[i];
-        std::size_t length;
-        unsigned int codePoint;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            codePoint = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            codePoint = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            codePoint = c & 0x07;
-        } else {
+    std::size_t offset = 0;
+    while (offset < value.size()) {
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8::Decode(value, offset, codePoint);
+        if (length == 0)
             return false;
-        }
-        if (i + length > size)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        if ((length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) ||
-            (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)))
-            return false;
-        i += length;
+        offset += length;
     }
     return true;
 }
 
-std::string CharacterSetConverter::ToLocale(const std::string& value, const std::string& specificCharacterSet,
-                                            const char* delimiters)
+std::string CharacterSetConverter::ToUtf8(const std::string& value, const std::string& specificCharacterSet,
+                                          const char* delimiters)
 {
     if (IsPlainAscii(value))
         return value;
@@ -176,9 +115,5 @@ std::string CharacterSetConverter::ToLocale(const std::string& value, const std:
     if (specificCharacterSet.empty() ||
         !m_converters->DeclaredToUtf8(value, specificCharacterSet, delimiters, utf8))
         utf8 = IsValidUtf8(value) ? value : Latin1ToUtf8(value);
-
-    const char* codeset = nl_langinfo(CODESET);
-    if (IsUtf8Codeset(codeset) || IsAsciiCodeset(codeset))
-        return utf8;
-    return m_converters->Utf8ToLocale(utf8, codeset);
+    return utf8;
 }

@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
-// Turns the text values of an image header into text of the user's locale,
-// so that names such as MÜLLER or ИВАНОВ read correctly in a file manager.
+// Turns the text values of an image header into UTF-8, so that names such
+// as MÜLLER or ИВАНОВ read correctly in a file manager. The result does not
+// depend on the process locale: names are UTF-8 in every locale, the
+// encoding Linux file managers assume.
 //
 // Rules, in order:
 // - Pure ASCII text (no byte above 0x7F and no ISO 2022 escape) is taken as
@@ -15,10 +17,9 @@
 //   bytes are not valid in it (common in the wild), the bytes are taken as
 //   UTF-8 if they form valid UTF-8, else as ISO 8859-1 (Latin-1), which
 //   every byte sequence is. The result is therefore always valid UTF-8.
-// - Finally UTF-8 is converted to the locale's encoding when that is neither
-//   UTF-8 nor plain ASCII, transliterating what it cannot represent. In the
-//   C locale (ASCII) names stay in UTF-8, the encoding Linux file managers
-//   assume; only ASCII letters are then upper-cased.
+//
+// The conversions use the C library's iconv (through the DICOM toolkit);
+// this class and Iso2022Japanese are the only users of it.
 class CharacterSetConverter
 {
 public:
@@ -30,8 +31,8 @@ public:
     // `specificCharacterSet` is the whole value of (0008,0005), values
     // separated by backslashes, or empty. `delimiters` are the characters that
     // end an ISO 2022 code extension ("^=" and "\\" for person names).
-    std::string ToLocale(const std::string& value, const std::string& specificCharacterSet,
-                         const char* delimiters);
+    std::string ToUtf8(const std::string& value, const std::string& specificCharacterSet,
+                       const char* delimiters);
 
     // True when the text needs no conversion at all.
     static bool IsPlainAscii(const std::string& value);

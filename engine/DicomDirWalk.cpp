@@ -138,7 +138,7 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
     // locale's, then cleaned character by character.
     auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
         if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
-            field = m_characterSets.ToLocale(ToStdString(value), characterSet, delimiters);
+            field = m_characterSets.ToUtf8(ToStdString(value), characterSet, delimiters);
             CleanNameComponent(field);
         }
     };

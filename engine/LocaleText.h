@@ -2,18 +2,23 @@
 
 #include <string>
 
-// Character-aware text helpers for file names, in the encoding of the
-// current LC_CTYPE locale (UTF-8 on a normal system, ASCII in the C locale).
-// Bytes that do not form a character of that encoding are left as they are.
+// Text helpers for file names. Names are UTF-8 and are handled the same way
+// whatever the process locale (LC_ALL=C under cron or in a container, a UTF-8
+// or a Latin-1 desktop) and on every system, so that one file set always gets
+// the same names. Nothing here consults the C library's locale.
 namespace LocaleText {
 
 bool IsAscii(const std::string& text);
 
-// Replaces every single-byte character found in `set` by `replacement`. The
-// bytes of a multibyte character are never taken for one of them.
+// Replaces every byte found in `set`, which holds ASCII characters only, by
+// `replacement`. In UTF-8 every byte of a multibyte character is above 0x7F,
+// so no part of one is ever taken for a character of the set; bytes that are
+// not valid UTF-8 stay as they are.
 void ReplaceCharacters(std::string& text, const char* set, char replacement);
 
-// Upper-cases every character the locale counts as lower case.
+// Upper-cases by Unicode's simple (one-to-one) mappings: MÜLLER, ΔΙΟΝΥΣΙΟΣ,
+// ИВАНОВ; ß stays ß, scripts without case stay as they are, and i becomes I
+// for every language. Bytes that are not valid UTF-8 stay as they are.
 std::string UpperCase(const std::string& text);
 
 } // namespace LocaleText

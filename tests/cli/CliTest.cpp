@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 
 #include <fcntl.h>
@@ -341,26 +342,89 @@ TEST_F(Cli, LowerCasedCopyOfTheSetGivesTheSameNames)
     EXPECT_EQ(ListTree(lower), Sorted(Concat(skeleton, ExpectedNames())));
 }
 
-// The program takes its character handling from the environment's locale.
-TEST(CliLocale, NamesFollowTheLocale)
+struct LocaleCase
 {
-    struct Case
-    {
-        const char* locale;
-        const char* name;
-    };
-    for (const Case& c : {Case{"C.UTF-8", "MÜLLER_HANS.MR.HEAD.1.1.IMA"}, Case{"C", "MüLLER_HANS.MR.HEAD.1.1.IMA"}}) {
-        SCOPED_TRACE(c.locale);
-        TempDir dir;
-        fixtures::ImageHeader header;
-        header.specificCharacterSet = "ISO_IR 100";
-        header.patientName = "M\xFCller^Hans";
-        fixtures::WriteFileSet(dir / "set", {{"IM1", header}});
-        const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, {std::string("LC_ALL=") + c.locale});
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, dir / "set/IM1" + "\t" + dir / "out/" + c.name + "\n");
-    }
+    const char* label;
+    const char* locale;
+    bool generated; // built with localedef into a temporary LOCPATH: no system has it by default
+};
+
+inline void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.locale;
 }
+
+class CliLocale : public ::testing::TestWithParam<LocaleCase>
+{
+};
+
+namespace {
+
+// Builds the locale `name` ("de_DE.ISO-8859-1") into `folder` for LOCPATH;
+// false when this system cannot (no localedef, or no locale sources).
+bool GenerateLocale(const std::string& folder, const std::string& name)
+{
+    if (::mkdir(folder.c_str(), 0755) != 0)
+        return false;
+    const std::size_t dot = name.find('.');
+    const std::string command = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" +
+                                folder + "/" + name + "' >/dev/null 2>&1";
+    struct stat st{};
+    return std::system(command.c_str()) != -1 && ::stat((folder + "/" + name + "/LC_CTYPE").c_str(), &st) == 0;
+}
+
+} // namespace
+
+// The same file set gets byte for byte the same names wherever it is renamed:
+// UTF-8, upper-cased by Unicode's rules, whatever the locale of the process.
+TEST_P(CliLocale, NamesDoNotDependOnTheLocale)
+{
+    TempDir dir;
+    std::vector<std::string> env = {std::string("LC_ALL=") + GetParam().locale};
+    if (GetParam().generated) {
+        if (!GenerateLocale(dir / "locales", GetParam().locale))
+            GTEST_SKIP() << "cannot build the locale " << GetParam().locale
+                         << " here (needs localedef and Debian's locales package)";
+        env.push_back("LOCPATH=" + dir / "locales");
+    }
+
+    fixtures::ImageHeader latin1;
+    latin1.specificCharacterSet = "ISO_IR 100";
+    latin1.patientName = "M\xFCller^Hans";
+    latin1.studyDescription = "Kopf";
+    fixtures::ImageHeader outsideLatin1 = latin1; // Ÿ has no place in Latin-1
+    outsideLatin1.patientName = "Ha\xFF^L\xE9" "a";
+    fixtures::ImageHeader turkish;
+    turkish.specificCharacterSet = "ISO_IR 192";
+    turkish.patientName = "Kılıç^İpek";
+    turkish.studyDescription = "istanbul";
+    fixtures::WriteImage(dir / "set/IM1", latin1);
+    fixtures::WriteImage(dir / "set/IM2", outsideLatin1);
+    fixtures::WriteImage(dir / "set/IM3", turkish);
+    const std::string charsetFiles = fixtures::kPydicomCharsetFiles;
+    fixtures::WriteBytes(dir / "set/IM4", ReadBytes(charsetFiles + "/chrGreek.dcm"));
+    fixtures::WriteBytes(dir / "set/IM5", ReadBytes(charsetFiles + "/chrRuss.dcm"));
+    fixtures::WriteBytes(dir / "set/IM6", ReadBytes(charsetFiles + "/chrH31.dcm")); // ISO 2022 Japanese
+    fixtures::WriteSimpleDicomDir(dir / "set/DICOMDIR", {"IM1", "IM2", "IM3", "IM4", "IM5", "IM6"});
+
+    const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, env);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string expected;
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+             {"IM1", "MÜLLER_HANS.MR.KOPF.1.1.IMA"},
+             {"IM2", "HAŸ_LÉA.MR.KOPF.1.1.IMA"},
+             {"IM3", "KILIÇ_İPEK.MR.ISTANBUL.1.1.IMA"},
+             {"IM4", "ΔΙΟΝΥΣΙΟΣ.OT..1.1.IMA"},
+             {"IM5", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
+             {"IM6", "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}})
+        expected += dir / "set/" + file + "\t" + dir / "out/" + name + "\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliLocale,
+                         ::testing::Values(LocaleCase{"C", "C", false}, LocaleCase{"CUtf8", "C.UTF-8", false},
+                                           LocaleCase{"GermanLatin1", "de_DE.ISO-8859-1", true}),
+                         [](const ::testing::TestParamInfo<LocaleCase>& param) { return param.param.label; });
 
 struct UsageCase
 {

@@ -1,5 +1,5 @@
 // Names in other scripts: converted from the file's Specific Character Set to
-// the locale's encoding, then cleaned and upper-cased character by character.
+// UTF-8, whatever the locale, then cleaned and upper-cased character by character.
 // Real encoded files come from pydicom's charset_files (the DICOM standard's
 // examples); the rest are written with raw bytes.
 #include "EngineTestSupport.h"
@@ -97,9 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetFileCase{"chrX2.dcm", "Wang_XiaoDong=王_小东=", "WANG_XIAODONG=王_小东=.OT..1.1.IMA"}),
     [](const ::testing::TestParamInfo<CharsetFileCase>& param) { return Label(param.param.file); });
 
-// In the C locale names stay UTF-8, the encoding Linux file managers assume,
-// and only ASCII letters are upper-cased.
-TEST_P(CharsetFileC, StaysUtf8AndUpperCasesOnlyAscii)
+// The C locale (cron, containers, services) gives the same names as a UTF-8 one.
+TEST_P(CharsetFileC, GivesTheSameNamesAsInUtf8)
 {
     ScopedLocale locale("C");
     ASSERT_TRUE(locale.ok());
@@ -108,9 +107,9 @@ TEST_P(CharsetFileC, StaysUtf8AndUpperCasesOnlyAscii)
 
 INSTANTIATE_TEST_SUITE_P(
     Pydicom, CharsetFileC,
-    ::testing::Values(CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JéRôME.OT..1.1.IMA"},
-                      CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RüDIGER.OT..1.1.IMA"},
-                      CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛюкCEмбYPг.OT..1.1.IMA"},
+    ::testing::Values(CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JÉRÔME.OT..1.1.IMA"},
+                      CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RÜDIGER.OT..1.1.IMA"},
+                      CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
                       CharsetFileCase{"chrH31.dcm", "Yamada_Tarou=山田_太郎=やまだ_たろう",
                                       "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}),
     [](const ::testing::TestParamInfo<CharsetFileCase>& param) { return Label(param.param.file); });
@@ -121,7 +120,7 @@ struct RawCase
     std::optional<std::string> characterSet;
     std::string patientName;       // raw bytes in the file
     std::string studyDescription;  // raw bytes in the file
-    std::string expectedName;      // output name in a UTF-8 locale
+    std::string expectedName;      // output name, in UTF-8
 };
 
 inline void PrintTo(const RawCase& c, std::ostream* os)

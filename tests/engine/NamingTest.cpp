@@ -2,6 +2,8 @@
 // numbers, and the name forms, on real files read back through the engine.
 #include "EngineTestSupport.h"
 
+#include "engine/LocaleText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -50,6 +52,61 @@ TEST(CleanNameComponent, LeavesMultibyteCharactersWholeInUtf8)
     CRenameJob::CleanNameComponent(text);
     EXPECT_EQ(text, "M\xC3\x9C" "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
 }
+
+struct UpperCaseCase
+{
+    const char* label;
+    std::string text;
+    std::string expected;
+};
+
+inline void PrintTo(const UpperCaseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class UpperCaseTable : public ::testing::TestWithParam<UpperCaseCase>
+{
+};
+
+// Names are upper-cased by Unicode's one-to-one mappings, the same whatever
+// the locale: under LC_ALL=C too, not only in a UTF-8 locale.
+TEST_P(UpperCaseTable, SameInEveryLocale)
+{
+    for (const char* name : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(name);
+        ScopedLocale locale(name);
+        ASSERT_TRUE(locale.ok());
+        EXPECT_EQ(LocaleText::UpperCase(GetParam().text), GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpperCaseTable,
+    ::testing::Values(
+        UpperCaseCase{"AsciiLettersOnly", "doe^john-2.mr.head w/o_01.ima", "DOE^JOHN-2.MR.HEAD W/O_01.IMA"},
+        UpperCaseCase{"Latin1Letters", "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ", "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ"},
+        UpperCaseCase{"Latin1Name", "Müller_Jérôme", "MÜLLER_JÉRÔME"},
+        // ß has only the two-letter upper case SS, so it keeps its form.
+        UpperCaseCase{"SharpSStays", "Straße", "STRAßE"},
+        // Ÿ lies outside Latin-1; the name stays UTF-8 and gets it.
+        UpperCaseCase{"YDiaeresisLeavesLatin1", "L'Haÿ", "L'HAŸ"},
+        // Final sigma too, and letters with tonos keep it.
+        UpperCaseCase{"Greek", "Διονυσιος ς Γιάννης", "ΔΙΟΝΥΣΙΟΣ Σ ΓΙΆΝΝΗΣ"},
+        UpperCaseCase{"Cyrillic", "Иванов Ёжиков", "ИВАНОВ ЁЖИКОВ"},
+        UpperCaseCase{"JapaneseUnchanged", "山田_太郎=やまだ_たろう=ﾔﾏﾀﾞ", "山田_太郎=やまだ_たろう=ﾔﾏﾀﾞ"},
+        UpperCaseCase{"FullwidthLatin", "ｙａｍａｄａ", "ＹＡＭＡＤＡ"},
+        // i gives I in every language; dotless ı gives I; İ is upper case already.
+        UpperCaseCase{"TurkishI", "istanbul Kılıç İpek", "ISTANBUL KILIÇ İPEK"},
+        UpperCaseCase{"TitleCaseDigraph", "ǆ ǅ", "Ǆ Ǆ"},
+        // ȿ (two bytes) gives Ȿ (three bytes); ı (two) gives I (one).
+        UpperCaseCase{"LengthInBytesChanges", "ȿı", "ⱾI"},
+        UpperCaseCase{"OutsideTheBasicPlane", "\U00010428\U0001E922", "\U00010400\U0001E900"},
+        // Latin-1 bytes, a lone lead byte, an overlong "/", a surrogate, a cut-off character.
+        UpperCaseCase{"InvalidBytesStay", "m\xFCller\xC3 \xC0\xAF" "a\xED\xA0\x80" "b\xE5\xB1",
+                      "M\xFCLLER\xC3 \xC0\xAF" "A\xED\xA0\x80" "B\xE5\xB1"},
+        UpperCaseCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<UpperCaseCase>& param) { return param.param.label; });
 
 struct PadCase
 {

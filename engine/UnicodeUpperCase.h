@@ -1,0 +1,13 @@
+#pragma once
+
+// Upper case by the Unicode Character Database's simple (one-to-one)
+// mappings, the same on every system and in every locale: ÿ gives Ÿ, ω gives
+// Ω, while ß, which has only a two-letter upper case (SS), stays ß. No
+// language-specific rules: i gives I, also for Turkish.
+namespace UnicodeCase {
+
+// The simple uppercase mapping of `codePoint`, or `codePoint` itself when it
+// has none.
+char32_t SimpleUpperCase(char32_t codePoint);
+
+} // namespace UnicodeCase

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The simple (one-to-one) uppercase mappings of the Unicode Character
+// Database, generated into UnicodeUpperCaseTable.cpp by
+// scripts/make-uppercase-table.py.
+namespace UnicodeCase {
+
+// Maps first, first + stride, ... up to last, each to itself plus delta.
+// Sorted by first; runs do not overlap.
+struct UpperCaseRun
+{
+    char32_t first;
+    char32_t last;
+    std::uint8_t stride;
+    std::int32_t delta;
+};
+
+extern const UpperCaseRun kUpperCaseRuns[];
+extern const std::size_t kUpperCaseRunCount;
+
+} // namespace UnicodeCase
