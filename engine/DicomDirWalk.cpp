@@ -134,8 +134,8 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
     if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value, OFFalse).good())
         characterSet = ToStdString(value);
 
-    // Text values arrive in the file's character set; names are made in the
-    // locale's, then cleaned character by character.
+    // Text values arrive in the file's character set; names are made in
+    // UTF-8, whatever the locale, then cleaned.
     auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
         if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
             field = m_characterSets.ToUtf8(ToStdString(value), characterSet, delimiters);

@@ -3,6 +3,8 @@
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/PydicomFileSet.h"
 
+#include "engine/Messages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +33,10 @@ struct CliResult
 
 // Runs the program with `args` and the test's environment plus `env`
 // ("NAME=value" each); its standard streams go to files, so that it sees no
-// terminal, as in a script.
-CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+// terminal, as in a script. `asNobody` runs it as the unprivileged user
+// "nobody" when the test runs as root, so that file permissions apply.
+CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 bool asNobody = false)
 {
     TempDir capture;
     const std::string outPath = capture / "stdout";
@@ -57,6 +62,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0)
+            ::_exit(126);
+        constexpr uid_t kNobody = 65534;
+        if (asNobody && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -124,12 +133,19 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
+// Every status text of a run, as --verbose writes them off a terminal.
 std::vector<std::string> ProgressLines(std::size_t count)
 {
     std::vector<std::string> lines = {"Working..."};
     for (std::size_t i = 0; i < count; ++i)
         lines.push_back("Working... (file " + std::to_string(i) + "/" + std::to_string(count) + ")");
     return lines;
+}
+
+// Off a terminal, only the first and the last status texts get a line.
+std::vector<std::string> FirstAndLast(const std::string& last)
+{
+    return {"Working...", last};
 }
 
 const std::string kCopyErrorLines =
@@ -198,11 +214,23 @@ TEST_F(Cli, CopiesIntoAnotherFolderUnderTheExactNames)
     const CliResult result = RunCli({Src(), Dest()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(Lines(result.err), ProgressLines(31));
+    EXPECT_EQ(Lines(result.err), FirstAndLast("Working... (file 30/31)"));
     EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
     EXPECT_EQ(ReadBytes(Dest() + "/DOE_PETER.MR.BRAIN-MRA.700.4.IMA"), ReadBytes(Src() + "/98892003/MR700/4467"));
     ExpectSourceIntact();
     ExpectOutsideUntouched();
+}
+
+// A log would get one line per image only when asked for.
+TEST_F(Cli, VerboseKeepsALinePerImageOffATerminal)
+{
+    const CliResult result = RunCli({"--verbose", Src(), Dest()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> statusLines;
+    for (const std::string& line : Lines(result.err))
+        if (line.rfind("Working...", 0) == 0)
+            statusLines.push_back(line);
+    EXPECT_EQ(statusLines, ProgressLines(31));
 }
 
 TEST_F(Cli, DateOptionPutsTheSeriesDateIntoTheNames)
@@ -225,13 +253,48 @@ TEST_F(Cli, WithoutDestinationRenamesInPlace)
     ExpectOutsideUntouched();
 }
 
-TEST_F(Cli, DicomDirWithoutRecordsOnlySaysWorking)
+// A DICOMDIR that names no image, or cannot be read, is not a success: the
+// run says so, exits 4 and, even with --delete-source, removes nothing.
+TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
 {
-    fixtures::WriteBytes(Src() + "/DICOMDIR",
-                         ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm"));
-    const CliResult result = RunCli({Src(), Dest()});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "Working...\n");
+    const std::string empty = ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm");
+    for (const std::string& dicomDir : {empty, std::string("not a DICOMDIR")}) {
+        fixtures::WriteBytes(Src() + "/DICOMDIR", dicomDir);
+        const std::vector<std::string> sourceBefore = ListTree(Src());
+        for (const bool deleteSource : {false, true}) {
+            SCOPED_TRACE(deleteSource);
+            std::vector<std::string> args = {Src(), Dest()};
+            if (deleteSource)
+                args.insert(args.begin(), "--delete-source");
+            const CliResult result = RunCli(args);
+            EXPECT_EQ(result.exitCode, 4);
+            // The toolkit may first say what it could not parse.
+            const std::string message = std::string(Messages::kNothingToTransfer) + "\n";
+            EXPECT_EQ(result.err.rfind("Working...\n", 0), 0u) << result.err;
+            ASSERT_GE(result.err.size(), message.size());
+            EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
+            EXPECT_TRUE(ListTree(Dest()).empty());
+            EXPECT_EQ(ListTree(Src()), sourceBefore);
+            EXPECT_EQ(ReadBytes(Src() + "/DICOMDIR"), dicomDir);
+        }
+        const CliResult plan = RunCli({"--dry-run", Src(), Dest()});
+        EXPECT_EQ(plan.exitCode, 4);
+        EXPECT_EQ(plan.out, "");
+    }
+}
+
+// A DICOMDIR the user cannot read is no DICOMDIR: nothing runs, nothing goes.
+TEST_F(Cli, UnreadableDicomDirIsRefused)
+{
+    ASSERT_EQ(::chmod(m_work.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Src().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(Dest().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0200), 0);
+    const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, true);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "No DICOMDIR file in the source path.\n");
+    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0644), 0);
+    ExpectSourceIntact();
     EXPECT_TRUE(ListTree(Dest()).empty());
 }
 
@@ -241,7 +304,7 @@ TEST_F(Cli, DeleteSourceInPlaceLeavesTheEmptiedFoldersAndExitsThree)
 {
     const CliResult result = RunCli({"--delete-source", Src()});
     EXPECT_EQ(result.exitCode, 3) << result.err;
-    EXPECT_EQ(Lines(result.err), Concat(ProgressLines(31), {"DONE!  Could not remove source files/folders."}));
+    EXPECT_EQ(Lines(result.err), FirstAndLast("DONE!  Could not remove source files/folders."));
     EXPECT_EQ(ListTree(Src()), Sorted(Concat(FolderSkeleton(), ExpectedNames())));
     ExpectOutsideUntouched();
 }
@@ -265,7 +328,7 @@ TEST(CliRemoval, DeleteSourceThatRemovesEverythingExitsZero)
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
     const CliResult result = RunCli({"--delete-source", dir / "set", dir / "out"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(result.err), Concat(ProgressLines(2), {"DONE!"}));
+    EXPECT_EQ(Lines(result.err), FirstAndLast("DONE!"));
     EXPECT_TRUE(ListTree(dir / "set").empty());
     EXPECT_EQ(ListTree(dir / "out"),
               (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
@@ -294,14 +357,46 @@ TEST_F(Cli, DryRunPrintsSourceTabDestinationAndChangesNothing)
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
 }
 
+// Destinations a real run would stop at: two images with one name, or a name
+// that is already taken. The plan is printed whole; stderr names each one.
+TEST(CliPlan, CollidingDestinationsAreReportedWithExitFive)
+{
+    TempDir dir;
+    fixtures::ImageHeader prior;
+    prior.seriesDate = "20200101";
+    fixtures::ImageHeader current;
+    current.seriesDate = "20240101";
+    fixtures::WriteFileSet(dir / "set", {{"A\\IM1", prior}, {"B\\IM1", current}});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const std::string name = "DOE_JOHN.MR.HEAD.1.1.IMA";
+
+    const CliResult same = RunCli({"--dry-run", dir / "set", dir / "out"});
+    EXPECT_EQ(same.exitCode, 5);
+    EXPECT_EQ(Lines(same.out).size(), 2u);
+    EXPECT_NE(same.err.find("destination taken: " + dir / "out/" + name + " (from " + dir / "set/B/IM1" + ")"),
+              std::string::npos)
+        << same.err;
+    EXPECT_EQ(same.err.find("set/A/IM1)"), std::string::npos) << same.err;
+
+    // The date tells them apart, unless a name is already there.
+    EXPECT_EQ(RunCli({"--dry-run", "--date", dir / "set", dir / "out"}).exitCode, 0);
+    fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.2020-01-01.IMA", "here before");
+    const CliResult taken = RunCli({"--dry-run", "--date", dir / "set", dir / "out"});
+    EXPECT_EQ(taken.exitCode, 5);
+    EXPECT_NE(taken.err.find("(from " + dir / "set/A/IM1" + ")"), std::string::npos) << taken.err;
+    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.2020-01-01.IMA"});
+}
+
 TEST_F(Cli, ExistingNameStopsTheTransferAndExitsOne)
 {
     const std::string third = Dest() + "/" + ExpectedNames()[2];
     fixtures::WriteBytes(third, "already here");
     const CliResult result = RunCli({Src(), Dest()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Working...\nWorking... (file 0/31)\nWorking... (file 1/31)\nWorking... (file 2/31)\n" +
-                              kCopyErrorLines);
+    // Where the run stopped, the message, then which image and why.
+    EXPECT_EQ(result.err, "Working...\nWorking... (file 2/31)\n" + kCopyErrorLines + "Source: " + Src() + "/" +
+                              IdToPath(fixtures::kPydicomImages[2].fileId) + "\nDestination: " + third +
+                              "\nReason: File exists\n");
     EXPECT_EQ(ListTree(Dest()), Sorted({ExpectedNames()[0], ExpectedNames()[1], ExpectedNames()[2]}));
     EXPECT_EQ(ReadBytes(third), "already here");
     ExpectSourceIntact();

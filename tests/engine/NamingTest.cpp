@@ -290,6 +290,13 @@ const NamingCase kNamingCases[] = {
     // The date is not cleaned, yet the name must stay one entry of the folder.
     {"SlashesFromTheDateBecomeUnderscores", {With(Img("1", "1"), &ImageHeader::seriesDate, "../../x")}, true,
      {"DOE_JOHN.MR.HEAD.1.1..._.-._-X.IMA"}},
+    // Values padded with NUL instead of spaces end at the first NUL.
+    {"NulBytesEndTheTexts",
+     {With(With(With(Img("1", "1"), &ImageHeader::patientName, std::string("DOE\0", 4)), &ImageHeader::modality,
+                std::string("MR\0\0", 4)),
+           &ImageHeader::studyDescription, std::string("HEAD\0TAIL", 9))},
+     false,
+     {"DOE.MR.HEAD.1.1.IMA"}},
     {"EqualTextsAndNumbersGiveEqualNames", {Img("1", "1"), Img("1", "1")}, false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.1.IMA"}},
 };
@@ -299,7 +306,8 @@ const NamingCase kNamingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NamingTable, ::testing::ValuesIn(kNamingCases),
                          [](const ::testing::TestParamInfo<NamingCase>& param) { return param.param.label; });
 
-TEST(Naming, NulByteInTheDateCannotCutTheName)
+// A value ends at its first NUL byte, as a C string does.
+TEST(Naming, NulByteEndsTheDate)
 {
     TempDir dir;
     ImageHeader header = Img("1", "1");
@@ -311,7 +319,7 @@ TEST(Naming, NulByteInTheDateCannotCutTheName)
     job.Run(Settings(dir / "src", dir / "out", true), feedback);
     ASSERT_EQ(job.Images().size(), 1u);
     const std::string name = BaseName(job.Images()[0]->m_destPath);
-    // "20\0/0131" takes its hyphens at 4 and 7, then NUL and "/" become "_".
-    EXPECT_EQ(name, "DOE_JOHN.MR.HEAD.1.1.20__-01-31.IMA");
+    // "20\0/0131" reads as "20", which takes its hyphens at the end.
+    EXPECT_EQ(name, "DOE_JOHN.MR.HEAD.1.1.20--.IMA");
     EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});
 }
