@@ -18,8 +18,12 @@ public:
     bool DeclaredToUtf8(const std::string& value, const std::string& declared, const char* delimiters,
                         std::string& utf8)
     {
+#ifndef _WIN32
+        // The C library's iconv has no converter for this; the toolkit's own
+        // converter on Windows (oficonv) has.
         if (UsesIso2022Japanese(declared))
             return JapaneseToUtf8(value, declared, delimiters, utf8);
+#endif
         if (!m_declaredValid || declared != m_declared) {
             m_declared = declared;
             m_declaredConverter.clear();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CWnd;
+
+// Shows a modal message box (MessageBoxW): `text`, followed after an empty
+// line by `details` when there are any, the icon and buttons that `type`
+// names (MB_ICONERROR | MB_OK), and the application name as caption. It is
+// owned by `owner`, or by the application's main window when there is none.
+// Returns the button chosen (IDOK).
+int AfxMessageBox(const std::string& text, unsigned type = 0, CWnd* owner = nullptr,
+                  const std::string& details = std::string());
+
+// What a message box was asked to show.
+struct MessageBoxRequest
+{
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+    std::string details;
+    CWnd* owner = nullptr;
+};
+
+// Test seam: while answers are queued, AfxMessageBox shows nothing, records
+// the request and returns the next answer. The program itself never queues.
+class MessageBoxSeam
+{
+public:
+    static void SetNextAnswer(int answer);
+    static std::vector<MessageBoxRequest> TakeRequests();
+    static void Reset();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// <windows.h> and the shell and common-control headers, for the backend's own
+// sources only. The macros that name a function's A or W form are removed
+// where the dialog layer has a member of that name; the W forms are called
+// explicitly.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#undef SendMessage
+#undef AppendMenu
+#undef GetMenuString
+#undef LoadIcon
+#undef MessageBox
+#undef GetWindowText
+#undef SetWindowText
