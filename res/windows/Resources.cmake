@@ -1,0 +1,37 @@
+# The Windows resources of the dialog program (icon 128, version resource,
+# manifest), generated from the project's version and the text fields of
+# res/VersionInfo.h, so that no value is written down twice.
+#   vantrel_windows_resources(<target>)
+
+# The string value of `constant` in res/VersionInfo.h.
+function(vantrel_version_text constant variable)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/res/VersionInfo.h line REGEX "${constant} = \"")
+    string(REGEX REPLACE ".*${constant} = \"([^\"]*)\".*" "\\1" value "${line}")
+    if(value STREQUAL "" OR value STREQUAL "${line}")
+        message(FATAL_ERROR "res/VersionInfo.h has no ${constant}")
+    endif()
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_windows_resources target)
+    vantrel_version_text(kProductName VANTREL_PRODUCT_NAME)
+    vantrel_version_text(kFileVersion VANTREL_FILE_VERSION)
+    vantrel_version_text(kProductVersion VANTREL_PRODUCT_VERSION)
+    vantrel_version_text(kInternalName VANTREL_INTERNAL_NAME)
+    vantrel_version_text(kFileDescription VANTREL_FILE_DESCRIPTION)
+    vantrel_version_text(kCopyright VANTREL_COPYRIGHT)
+    if(NOT VANTREL_FILE_VERSION STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "res/VersionInfo.h says ${VANTREL_FILE_VERSION}, the project ${PROJECT_VERSION}")
+    endif()
+    set(VANTREL_COMPANY "The ${VANTREL_PRODUCT_NAME} developers")
+    set(VANTREL_VERSION_COMMAS
+        "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},${PROJECT_VERSION_TWEAK}")
+    set(VANTREL_ICON_FILE ${PROJECT_SOURCE_DIR}/res/icons/vantrel.ico)
+    set(VANTREL_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/Vantrel.manifest)
+    set(windows_dir ${PROJECT_SOURCE_DIR}/res/windows)
+    configure_file(${windows_dir}/Vantrel.manifest.in ${VANTREL_MANIFEST_FILE} @ONLY)
+    configure_file(${windows_dir}/Vantrel.rc.in ${CMAKE_CURRENT_BINARY_DIR}/Vantrel.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/Vantrel.rc)
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/Vantrel.rc APPEND PROPERTY OBJECT_DEPENDS
+                 ${VANTREL_ICON_FILE} ${VANTREL_MANIFEST_FILE})
+endfunction()
