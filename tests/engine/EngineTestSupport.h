@@ -84,6 +84,12 @@ class ScopedLocale
 public:
     explicit ScopedLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
     {
+#ifdef _WIN32
+        // Windows' C runtime (msvcrt) has no UTF-8 locale. Names never depend
+        // on the locale, so there the C locale stands in for C.UTF-8.
+        if (std::string(name) == "C.UTF-8")
+            name = "C";
+#endif
         m_ok = std::setlocale(LC_ALL, name) != nullptr;
     }
     ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
