@@ -9,6 +9,6 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 jobs=${JOBS:-2}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_BENCH=ON >/dev/null
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" -j "$jobs" --target vantrel-cli vantrel-bench-gen vantrel-bench-floor vantrel-bench-memory vantrel-bench-toolkit
 exec /usr/bin/python3 "$root/bench/bench.py" --build "$build" --docs "$root/docs" "$@"

@@ -16,14 +16,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-180}"
 build=build-fuzz
-cc="${CC:-clang-14}"
-cxx="${CXX:-clang++-14}"
-sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-      -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
-      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-      -DVANTREL_BUILD_FUZZERS=ON -DVANTREL_BUILD_UI=OFF -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" -j 2 --target FuzzDicomDir FuzzImage make-fileset
 
 # Seeds: real DICOMDIRs and images.
