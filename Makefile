@@ -2,10 +2,11 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 PKG_BUILD_DIR ?= build-pkg
+WIN_BUILD_DIR ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test test-sanitize demo package bench clean
+.PHONY: all deps test-deps build run test test-sanitize demo package bench clean windows test-windows
 
 all: build
 
@@ -58,6 +59,22 @@ package:
 bench:
 	sh scripts/install-deps.sh --bench
 	sh bench/run.sh
+
+# Vantrel for Windows, cross-built with MinGW-w64 into $(WIN_BUILD_DIR):
+# cli/vantrel-cli.exe. The first build on a machine also builds DCMTK and
+# GoogleTest for Windows, cached in ${VANTREL_CACHE:-/var/cache/vantrel}.
+windows:
+	sh scripts/windows-deps.sh
+	cmake -S . -B $(WIN_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_PREFIX_PATH="$$(sh scripts/windows-deps.sh --prefixes)" -DCMAKE_BUILD_TYPE=Release \
+	    -DVANTREL_BUILD_UI=OFF -DVANTREL_BUILD_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	    -DVANTREL_LINUX_CLI=$(CURDIR)/$(BUILD_DIR)/cli/vantrel-cli $(WIN_CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD_DIR) -j $(JOBS)
+
+# The Windows suites under Wine, and vantrel-cli.exe against the Linux
+# vantrel-cli (built here first) on real file sets.
+test-windows: deps build windows
+	cd $(WIN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
