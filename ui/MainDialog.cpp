@@ -4,6 +4,7 @@
 
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
+#include "dialog/qt/DiscardInput.h"
 #include "dialog/qt/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
@@ -184,6 +185,9 @@ void CMainDialog::OnRename()
     }
     m_dicomDirPath = settings.m_dicomDirPath;
 
+    // The run processes no input; what is clicked or typed meanwhile is
+    // dropped when it ends instead of being carried out after it.
+    const DiscardInputScope busy;
     ShowStatus(StatusTexts::kWorking);
     m_job.Run(settings, *this);
 }

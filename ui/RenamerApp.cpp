@@ -9,7 +9,8 @@
 
 #include <QApplication>
 
-CRenamerApp::CRenamerApp() = default;
+// Message boxes carry the program's name, whatever the executable is called.
+CRenamerApp::CRenamerApp() : CWinApp(VersionInfo::kProductName) {}
 
 CRenamerApp::~CRenamerApp() = default;
 

@@ -48,16 +48,15 @@ Qt::Alignment StaticAlignment(unsigned style)
 Qt::WindowFlags WindowFlagsOf(const DialogTemplate& dialogTemplate)
 {
     // A dialog's WS_MINIMIZEBOX and WS_MAXIMIZEBOX share their bits with
-    // WS_GROUP and WS_TABSTOP, which only controls use.
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // WS_GROUP and WS_TABSTOP, which only controls use. A dialog has a fixed
+    // size: no maximise button, and the window manager is told so.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
     if (HasStyle(dialogTemplate.style, win::WS_CAPTION))
         flags |= Qt::WindowTitleHint;
     if (HasStyle(dialogTemplate.style, win::WS_SYSMENU))
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (HasStyle(dialogTemplate.style, win::WS_MINIMIZEBOX))
         flags |= Qt::WindowMinimizeButtonHint;
-    if (HasStyle(dialogTemplate.style, win::WS_MAXIMIZEBOX))
-        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 

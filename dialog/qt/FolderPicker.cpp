@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QToolButton>
+#include <QUrl>
 
 #include <deque>
 
@@ -29,17 +30,43 @@ QToolButton* NewFolderButton(QFileDialog& dialog)
     return dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
 }
 
+std::string UserName()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return ToStdString(user.isEmpty() ? QDir::home().dirName() : user);
+}
+
 } // namespace
+
+std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std::string& root)
+{
+    std::vector<std::string> candidates;
+    // A user name from the environment names one folder, never a path.
+    if (!user.empty() && user != "." && user != ".." && user.find('/') == std::string::npos) {
+        candidates.push_back(root + "/media/" + user); // udisks2 on Debian and Ubuntu
+        candidates.push_back(root + "/run/media/" + user); // udisks2 elsewhere
+    }
+    candidates.push_back(root + "/mnt");
+    std::vector<std::string> places;
+    for (const std::string& candidate : candidates)
+        if (QFileInfo(ToQString(candidate)).isDir())
+            places.push_back(candidate);
+    return places;
+}
 
 FolderPicker::FolderPicker(const BrowseInfo& info)
     : m_dialog(std::make_unique<QFileDialog>(info.owner, ToQString(info.title)))
 {
-    m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setWindowModality(info.owner ? Qt::WindowModal : Qt::ApplicationModal);
     m_dialog->setDirectory(QDir::homePath());
+    // A file set usually arrives on a CD or a USB drive.
+    QList<QUrl> sidebar{QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(QDir::rootPath())};
+    for (const std::string& place : RemovableMediaPlaces(UserName()))
+        sidebar.append(QUrl::fromLocalFile(ToQString(place)));
+    m_dialog->setSidebarUrls(sidebar);
     if (info.flags & win::BIF_NONEWFOLDERBUTTON) {
         // Read-only also takes "New Folder" off the context menu.
         m_dialog->setOption(QFileDialog::ReadOnly, true);
@@ -57,10 +84,18 @@ void FolderPicker::SetSelection(const std::string& folder)
     m_dialog->setDirectory(ToQString(folder));
 }
 
-bool FolderPicker::HasNewFolderButton() const
+bool FolderPicker::NewFolderAllowed() const
 {
-    const QToolButton* button = NewFolderButton(*m_dialog);
-    return button && !button->isHidden() && button->isEnabled();
+    // A desktop's dialog reads the option; Qt's also loses its button.
+    return !m_dialog->testOption(QFileDialog::ReadOnly);
+}
+
+std::vector<std::string> FolderPicker::SidebarPlaces() const
+{
+    std::vector<std::string> places;
+    for (const QUrl& url : m_dialog->sidebarUrls())
+        places.push_back(ToStdString(url.toLocalFile()));
+    return places;
 }
 
 std::string FolderPicker::Exec()
@@ -86,7 +121,8 @@ std::string BrowseForFolderPath(const BrowseInfo& info)
         seam.answers.pop_front();
         seam.requests.push_back(FolderPickerRequest{
             info.owner, ToStdString(picker.Dialog().windowTitle()),
-            ToStdString(picker.Dialog().directory().absolutePath()), picker.HasNewFolderButton()});
+            ToStdString(picker.Dialog().directory().absolutePath()), picker.NewFolderAllowed(),
+            picker.SidebarPlaces()});
         return answer;
     }
     return picker.Exec();

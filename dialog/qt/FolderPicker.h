@@ -23,8 +23,10 @@ struct BrowseInfo
     const void* data = nullptr;
 };
 
-// The open folder picker, as its callback sees it. The picker is Qt's own
-// (non-native) folder dialog, so it looks and behaves the same on every desktop.
+// The open folder picker, as its callback sees it. It is the desktop's own
+// folder dialog where the desktop offers one, else Qt's. Qt's lists the
+// home folder, the file system's root and the places where removable media
+// appear (see RemovableMediaPlaces) in its sidebar.
 class FolderPicker
 {
 public:
@@ -38,7 +40,10 @@ public:
     void SetSelection(const std::string& folder);
 
     QFileDialog& Dialog() { return *m_dialog; }
-    bool HasNewFolderButton() const;
+    // Whether the user may make a new folder in it.
+    bool NewFolderAllowed() const;
+    // The folders its sidebar offers, in order.
+    std::vector<std::string> SidebarPlaces() const;
 
     // Runs the picker modally; the chosen folder's path, or empty when cancelled.
     std::string Exec();
@@ -51,13 +56,19 @@ private:
 // file-system path, or empty.
 std::string BrowseForFolderPath(const BrowseInfo& info);
 
+// The folders under which this system mounts CDs and USB drives for `user`,
+// those that exist: /media/<user>, /run/media/<user>, /mnt, each below
+// `root` (empty: the file system's root).
+std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std::string& root = std::string());
+
 // What a picker looked like when it opened.
 struct FolderPickerRequest
 {
     QPointer<QWidget> owner;
     std::string title;
     std::string initialFolder; // the folder it opened in
-    bool newFolderButton = false;
+    bool newFolderButton = false; // whether it let the user make a folder
+    std::vector<std::string> sidebar; // the places it offered
 };
 
 // Test seam: while answers are queued, BrowseForFolderPath builds and sets up

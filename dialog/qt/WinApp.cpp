@@ -88,7 +88,7 @@ std::string ProgramNameOf(const char* argv0)
 
 } // namespace
 
-CWinApp::CWinApp()
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "")
 {
     g_application = this;
 }
@@ -97,6 +97,13 @@ CWinApp::~CWinApp()
 {
     if (g_application == this)
         g_application = nullptr;
+}
+
+void CWinApp::InitApplication()
+{
+    if (m_pszAppName.empty())
+        m_pszAppName = g_programName;
+    QApplication::setApplicationName(QString::fromStdString(m_pszAppName));
 }
 
 bool CWinApp::InitInstance()
@@ -119,8 +126,7 @@ int CWinApp::Run(int& argc, char** argv)
     g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
     m_application = std::make_unique<QApplication>(argc, argv);
     ReleaseHeldMessages();
-    // Message boxes are captioned with the executable's name without extension.
-    QApplication::setApplicationName(QString::fromStdString(programName));
+    InitApplication();
 
     int exitCode = EXIT_SUCCESS;
     if (InitInstance())

@@ -13,10 +13,16 @@ class QApplication;
 class CWinApp
 {
 public:
-    CWinApp();
+    // `appName` names the program to its user: the caption of every message
+    // box. Without one, the executable's file name without extension.
+    explicit CWinApp(const char* appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
+
+    // Gives the running QApplication the program's name. Done by Run once
+    // the QApplication exists.
+    virtual void InitApplication();
 
     // Sets up the user interface. Returning false ends the program without
     // entering an event loop of the application's own.
@@ -32,6 +38,7 @@ public:
     int Run(int& argc, char** argv);
 
     QPointer<QWidget> m_pMainWnd;
+    std::string m_pszAppName; // empty until Run or InitApplication knows the executable's name
 
 private:
     std::unique_ptr<QApplication> m_application;

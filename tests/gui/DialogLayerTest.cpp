@@ -2,14 +2,28 @@
 // template, message maps, data exchange and the folder picker's setup.
 #include "GuiTestSupport.h"
 
+#include "dialog/qt/DiscardInput.h"
 #include "fixtures/FixtureBuilder.h"
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace win;
 
@@ -61,9 +75,11 @@ TEST_F(MainDialogFixture, ControlsSitWhereTheTemplatePutsThemInDialogUnits)
     const Case cases[] = {
         {IDOK, {161, 121, 50, 14}},
         {IDC_SOURCE_FOLDER, {78, 20, 182, 12}},
-        {IDC_DEST_FOLDER, {77, 39, 182, 12}},
-        {IDC_BROWSE_DEST, {266, 40, 13, 11}},
+        {IDC_DEST_FOLDER, {78, 39, 182, 12}},
+        {IDC_BROWSE_SOURCE, {266, 20, 13, 12}},
+        {IDC_BROWSE_DEST, {266, 39, 13, 12}},
         {IDC_RENAME, {85, 121, 50, 14}},
+        {IDC_STATUS, {7, 105, 282, 8}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dialog->GetDlgItem(c.id)->geometry(), MapDialogRect(c.units, base)) << c.id;
@@ -174,7 +190,7 @@ TEST(MessageMap, RoutesClicksAndExchangesDataBothWays)
     EXPECT_EQ(edit->text(), "stored");
 }
 
-TEST(FolderPicker, IsQtsOwnFolderDialogWithTheSelectionAndNewFolderButtonAsAsked)
+TEST(FolderPicker, IsTheDesktopsFolderDialogWithTheSelectionNewFolderButtonAndPlacesAsAsked)
 {
     fixtures::TempDir temp;
     struct Case
@@ -199,11 +215,135 @@ TEST(FolderPicker, IsQtsOwnFolderDialogWithTheSelectionAndNewFolderButtonAsAsked
         FolderPicker picker(info);
         QFileDialog& dialog = picker.Dialog();
         EXPECT_EQ(dialog.windowTitle(), "Pick one");
-        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        // The desktop's own dialog where it has one; Qt's (this test's) otherwise.
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
         EXPECT_EQ(dialog.directory().absolutePath().toStdString(), temp.Path());
-        EXPECT_EQ(picker.HasNewFolderButton(), c.newFolderButton);
+        EXPECT_EQ(picker.NewFolderAllowed(), c.newFolderButton);
+        const QToolButton* newFolder = dialog.findChild<QToolButton*>("newFolderButton");
+        ASSERT_NE(newFolder, nullptr);
+        EXPECT_EQ(!newFolder->isHidden() && newFolder->isEnabled(), c.newFolderButton);
         // A person can type a path: the dialog has its line edit.
         EXPECT_NE(dialog.findChild<QLineEdit*>(), nullptr);
+
+        // Home and the root first, then where removable media appear.
+        const std::vector<std::string> places = picker.SidebarPlaces();
+        ASSERT_GE(places.size(), 2u);
+        EXPECT_EQ(places[0], QDir::homePath().toStdString());
+        EXPECT_EQ(places[1], "/");
+        if (QFileInfo("/mnt").isDir()) {
+            EXPECT_NE(std::find(places.begin(), places.end(), "/mnt"), places.end());
+        }
+        for (const QUrl& url : dialog.sidebarUrls())
+            EXPECT_TRUE(QFileInfo(url.toLocalFile()).isDir()) << url.toString().toStdString();
     }
+}
+
+TEST(FolderPicker, OffersOnlyTheRemovableMediaPlacesThatExist)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> existing; // below the root
+        std::string user;
+        std::vector<std::string> expected; // below the root
+    };
+    const Case cases[] = {
+        {"all three", {"media/alice", "run/media/alice", "mnt"}, "alice",
+         {"/media/alice", "/run/media/alice", "/mnt"}},
+        {"only another user's", {"media/bob", "run/media/bob"}, "alice", {}},
+        {"udisks2 and /mnt", {"media/alice", "mnt"}, "alice", {"/media/alice", "/mnt"}},
+        {"no user name", {"media/alice", "mnt"}, "", {"/mnt"}},
+        {"a user name that is a path", {"media/alice", "mnt"}, "../media/alice", {"/mnt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempDir root;
+        for (const std::string& folder : c.existing)
+            std::filesystem::create_directories(root / folder);
+        std::vector<std::string> expected;
+        for (const std::string& place : c.expected)
+            expected.push_back(root.Path() + place);
+        EXPECT_EQ(RemovableMediaPlaces(c.user, root.Path()), expected);
+    }
+}
+
+namespace {
+
+// Records the type of every event that reaches it.
+class EventProbe : public QWidget
+{
+public:
+    std::vector<QEvent::Type> received;
+
+    bool Received(QEvent::Type type) const
+    {
+        return std::find(received.begin(), received.end(), type) != received.end();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        received.push_back(event->type());
+        return QWidget::event(event);
+    }
+};
+
+QMouseEvent* MouseEvent(QEvent::Type type)
+{
+    return new QMouseEvent(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+}
+
+} // namespace
+
+TEST(DiscardInputScope, DropsTheInputThatArrivedWhileItLivedAndDeliversEverythingElse)
+{
+    EventProbe probe;
+    probe.resize(60, 20);
+    probe.show();
+    QCoreApplication::processEvents();
+    probe.received.clear();
+
+    struct Input
+    {
+        QEvent::Type type;
+        QEvent* (*make)();
+    };
+    const Input inputs[] = {
+        {QEvent::MouseButtonPress, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonPress); }},
+        {QEvent::MouseButtonRelease, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonRelease); }},
+        {QEvent::MouseButtonDblClick, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonDblClick); }},
+        {QEvent::KeyPress, [] () -> QEvent* { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier); }},
+        {QEvent::KeyRelease,
+         [] () -> QEvent* { return new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier); }},
+        {QEvent::Wheel,
+         [] () -> QEvent* {
+             return new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                    Qt::NoModifier, Qt::NoScrollPhase, false);
+         }},
+        {QEvent::Shortcut, [] () -> QEvent* { return new QShortcutEvent(QKeySequence(Qt::Key_F1), 1); }},
+        {QEvent::ContextMenu,
+         [] () -> QEvent* { return new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5)); }},
+        {QEvent::Close, [] () -> QEvent* { return new QCloseEvent; }},
+    };
+    {
+        const DiscardInputScope busy;
+        for (const Input& input : inputs)
+            QCoreApplication::postEvent(&probe, input.make());
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+        probe.update(); // a repaint request
+    }
+    for (const Input& input : inputs)
+        EXPECT_FALSE(probe.Received(input.type)) << input.type;
+    EXPECT_TRUE(probe.Received(QEvent::User));
+    EXPECT_TRUE(probe.Received(QEvent::UpdateRequest));
+
+    // Once the scope has ended, input is taken again.
+    probe.received.clear();
+    for (const Input& input : inputs)
+        QCoreApplication::postEvent(&probe, input.make());
+    QCoreApplication::processEvents();
+    for (const Input& input : inputs)
+        EXPECT_TRUE(probe.Received(input.type)) << input.type;
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     {
         statuses.push_back(text);
         CMainDialog::ShowStatus(text);
+        if (onStatus)
+            onStatus(text);
     }
 
     QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
@@ -43,6 +46,8 @@ public:
     void Click(int id) const { Button(id)->click(); }
 
     std::vector<std::string> statuses;
+    // Called after each status text is shown, while the run goes on.
+    std::function<void(const std::string&)> onStatus;
 };
 
 // Each test gets a fresh, shown main dialog and seams with nothing queued.

@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -37,6 +39,18 @@ std::vector<std::string> ProgressTexts(int count, int shown)
         texts.push_back(text);
     }
     return texts;
+}
+
+// An image of a typed-over set: a header unlike any in pydicom's set.
+ImageHeader TypedImage(int instance)
+{
+    ImageHeader header;
+    header.patientName = "ROE^TYPED";
+    header.modality = "CT";
+    header.studyDescription = "TYPED";
+    header.seriesNumber = "7";
+    header.instanceNumber = std::to_string(instance);
+    return header;
 }
 
 using MainDialogTest = MainDialogFixture;
@@ -302,6 +316,126 @@ TEST_F(MainDialogTest, TypedSourceFolderWithoutDicomDirRunsNothing)
     EXPECT_TRUE(ListTree(temp / "out").empty());
     EXPECT_EQ(ListTree(temp / "typed"), typedBefore);
     EXPECT_EQ(ListTree(temp / "picked"), std::vector<std::string>{"DICOMDIR"});
+}
+
+TEST_F(MainDialogTest, TypedOverSourceIsRenamedWithItsOwnDicomDir)
+{
+    TempDir temp;
+    // A: the picked folder. B: typed over it, a set of its own whose names
+    // come from its own headers.
+    CopyPydicomFileSet(temp / "picked");
+    WriteFileSet(temp / "typed", {{"IMG1", TypedImage(1)}, {"DICOM\\S1\\IM2", TypedImage(2)}});
+    fs::create_directories(temp / "out");
+    const std::vector<std::string> pickedBefore = ListTree(temp / "picked");
+    const std::string pickedDicomDir = ReadBytes(temp / "picked/DICOMDIR");
+
+    PickSource(temp / "picked");
+    PickDest(temp / "out");
+    dialog->Edit(IDC_SOURCE_FOLDER)->setText(QString::fromStdString(temp / "typed"));
+    dialog->Button(IDC_DELETE_SOURCE)->setChecked(true);
+    dialog->Click(IDC_RENAME);
+
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    EXPECT_EQ(dialog->m_dicomDirPath, temp / "typed/DICOMDIR");
+    EXPECT_EQ(ListTree(temp / "out"),
+              std::vector<std::string>({"ROE_TYPED.CT.TYPED.7.1.IMA", "ROE_TYPED.CT.TYPED.7.2.IMA"}));
+    // B's DICOMDIR and images are gone; its emptied folders stay.
+    EXPECT_EQ(ListTree(temp / "typed"), std::vector<std::string>({"DICOM/", "DICOM/S1/"}));
+    // A is untouched, its DICOMDIR above all.
+    EXPECT_EQ(ListTree(temp / "picked"), pickedBefore);
+    EXPECT_EQ(ReadBytes(temp / "picked/DICOMDIR"), pickedDicomDir);
+}
+
+TEST_F(MainDialogTest, TypedSourceWithoutDicomDirShowsTheMessageAndChangesNothingOnDisk)
+{
+    struct Case
+    {
+        const char* what;
+        std::string (*typed)(const TempDir& temp);
+    };
+    const Case cases[] = {
+        {"a folder of images only",
+         [](const TempDir& temp) {
+             fs::create_directories(temp / "images");
+             fs::copy(std::string(kPydicomDicomDirTests) + "/98892001", temp / "images/98892001",
+                      fs::copy_options::recursive);
+             return temp / "images";
+         }},
+        {"a folder that does not exist", [](const TempDir& temp) { return temp / "missing"; }},
+        {"an emptied field", [](const TempDir&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        CopyPydicomFileSet(temp / "picked");
+        fs::create_directories(temp / "out");
+        const std::string typed = c.typed(temp);
+        const std::vector<std::string> before = ListTree(temp.Path());
+
+        TestMainDialog run;
+        run.Create();
+        run.show();
+        FolderPickerSeam::SetNextAnswer(temp / "picked");
+        run.Click(IDC_BROWSE_SOURCE);
+        FolderPickerSeam::SetNextAnswer(temp / "out");
+        run.Click(IDC_BROWSE_DEST);
+        run.Edit(IDC_SOURCE_FOLDER)->setText(QString::fromStdString(typed));
+        run.Button(IDC_DELETE_SOURCE)->setChecked(true);
+        MessageBoxSeam::SetNextAnswer(win::IDOK);
+        run.Click(IDC_RENAME);
+
+        const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "No DICOMDIR file in the source path.");
+        EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
+        EXPECT_EQ(boxes[0].owner, &run);
+        EXPECT_TRUE(run.statuses.empty()); // no run started
+        EXPECT_EQ(run.StatusLine(), "");
+        EXPECT_EQ(ListTree(temp.Path()), before);
+        EXPECT_TRUE(run.Button(IDC_RENAME)->isEnabled());
+    }
+}
+
+TEST_F(MainDialogTest, CopyErrorKeepsItsTextAndNamesTheFilesAndReasonInItsDetails)
+{
+    struct Case
+    {
+        const char* what;
+        const char* dest; // below the temporary folder
+        void (*prepare)(const TempDir& temp);
+        int error; // the system's reason
+    };
+    const Case cases[] = {
+        {"destination folder missing", "missing", [](const TempDir&) {}, ENOENT},
+        {"name already taken", "out",
+         [](const TempDir& temp) { WriteBytes(temp / (std::string("out/") + kPydicomImages[0].name), "taken"); },
+         EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        CopyPydicomFileSet(temp / "set");
+        c.prepare(temp);
+
+        TestMainDialog run;
+        run.Create();
+        FolderPickerSeam::SetNextAnswer(temp / "set");
+        run.Click(IDC_BROWSE_SOURCE);
+        run.Edit(IDC_DEST_FOLDER)->setText(QString::fromStdString(temp / c.dest));
+        MessageBoxSeam::SetNextAnswer(win::IDOK);
+        run.Click(IDC_RENAME);
+
+        const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Error copying/moving file(s).\n"
+                                 "Make sure the source folder is readable and the\n"
+                                 "destination folder is writeable.");
+        const std::string source = temp / "set/77654033/CR1/6154";
+        const std::string dest = temp / c.dest + "/" + kPydicomImages[0].name;
+        EXPECT_NE(boxes[0].details.find(source), std::string::npos) << boxes[0].details;
+        EXPECT_NE(boxes[0].details.find(dest), std::string::npos) << boxes[0].details;
+        EXPECT_NE(boxes[0].details.find(std::strerror(c.error)), std::string::npos) << boxes[0].details;
+    }
 }
 
 TEST_F(MainDialogTest, ExitReadsTheControlsWhileEscapeAndCloseDoNot)

@@ -1,0 +1,23 @@
+#pragma once
+
+// A handler that works synchronously (a whole run inside a click) processes
+// no input meanwhile, but the window system keeps what the user clicks and
+// types, and the dialog would carry it out once the handler returns: a second
+// run, or the program ending before the user has seen the result.
+//
+// A DiscardInputScope around such work drops that input when the scope ends:
+// mouse buttons, keys, the wheel, shortcuts, touch and close requests that
+// arrived while it lived are discarded. Painting and every other event are
+// delivered as usual.
+class DiscardInputScope
+{
+public:
+    DiscardInputScope() = default;
+    ~DiscardInputScope();
+    DiscardInputScope(const DiscardInputScope&) = delete;
+    DiscardInputScope& operator=(const DiscardInputScope&) = delete;
+};
+
+// Reads what the window system holds for the program and delivers every
+// pending event except user input, which is dropped.
+void DiscardPendingInput();
