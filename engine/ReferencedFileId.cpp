@@ -1,4 +1,5 @@
 #include "ReferencedFileId.h"
+#include "WindowsNames.h"
 
 #include "platform/PathJoin.h"
 
@@ -19,6 +20,11 @@ bool SplitReferencedFileId(const std::string& fileId, std::vector<std::string>& 
             if (part == "." || part == ".." || part.find('/') != std::string::npos ||
                 part.find('\0') != std::string::npos)
                 return false;
+#ifdef _WIN32
+            // Windows reads "..." as the folder itself and "CON" as the console.
+            if (!IsPlainWindowsName(part))
+                return false;
+#endif
             components.push_back(std::move(part));
         }
         start = end + 1;

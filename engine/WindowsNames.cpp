@@ -19,7 +19,8 @@ bool IsReservedStem(const std::string& stem)
     std::string upper;
     for (char c : stem)
         upper += AsciiUpper(c);
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$")
         return true;
     if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)
         return false;
@@ -29,7 +30,27 @@ bool IsReservedStem(const std::string& stem)
            number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
+// The part before the first dot, without the spaces that end it: what
+// Windows compares with the device names.
+std::string Stem(const std::string& name, std::size_t& end)
+{
+    end = name.find('.');
+    if (end == std::string::npos)
+        end = name.size();
+    while (end > 0 && name[end - 1] == ' ')
+        --end;
+    return name.substr(0, end);
+}
+
 } // namespace
+
+bool IsPlainWindowsName(const std::string& component)
+{
+    if (component.find_first_not_of(". ") == std::string::npos)
+        return false;
+    std::size_t stemEnd = 0;
+    return !IsReservedStem(Stem(component, stemEnd));
+}
 
 std::string WindowsSafeName(const std::string& name)
 {
@@ -38,12 +59,8 @@ std::string WindowsSafeName(const std::string& name)
         if (IsForbidden(static_cast<unsigned char>(c)))
             c = '_';
 
-    std::size_t stemEnd = safe.find('.');
-    if (stemEnd == std::string::npos)
-        stemEnd = safe.size();
-    while (stemEnd > 0 && safe[stemEnd - 1] == ' ')
-        --stemEnd;
-    if (IsReservedStem(safe.substr(0, stemEnd)))
+    std::size_t stemEnd = 0;
+    if (IsReservedStem(Stem(safe, stemEnd)))
         safe.insert(stemEnd, 1, '_');
 
     for (auto it = safe.rbegin(); it != safe.rend() && (*it == '.' || *it == ' '); ++it)

@@ -58,3 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TrailingDot", "DOE.MR.HEAD.1.1.", "DOE.MR.HEAD.1.1_"},
         NameCase{"TrailingDotsAndSpaces", "DOE.MR.HEAD. . ", "DOE.MR.HEAD____"}),
     [](const ::testing::TestParamInfo<NameCase>& param) { return param.param.label; });
+
+namespace {
+
+struct ComponentCase
+{
+    const char* label;
+    std::string component;
+    bool plain;
+};
+
+inline void PrintTo(const ComponentCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PlainWindowsNameTable : public ::testing::TestWithParam<ComponentCase>
+{
+};
+
+} // namespace
+
+// Components of a Referenced File ID that Windows would read as another
+// folder or a device: a run on Windows skips their records.
+TEST_P(PlainWindowsNameTable, TellsWhatWindowsReadsAsThatFile)
+{
+    EXPECT_EQ(IsPlainWindowsName(GetParam().component), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainWindowsNameTable,
+    ::testing::Values(ComponentCase{"Image", "IM000001", true}, ComponentCase{"Folder", "DICOM", true},
+                      ComponentCase{"DotsInside", "A.B.C", true}, ComponentCase{"LongerStem", "CONSOLE", true},
+                      ComponentCase{"ThreeDots", "...", false}, ComponentCase{"DotSpaceDot", ". .", false},
+                      ComponentCase{"DotDotSpace", ".. ", false}, ComponentCase{"Space", " ", false},
+                      ComponentCase{"Console", "CON", false}, ComponentCase{"NullDeviceWithExtension", "nul.dcm", false},
+                      ComponentCase{"SerialPort", "COM1", false}, ComponentCase{"ConsoleInput", "conin$", false}),
+    [](const ::testing::TestParamInfo<ComponentCase>& param) { return param.param.label; });

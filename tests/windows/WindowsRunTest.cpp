@@ -121,3 +121,24 @@ TEST(WindowsRun, DestinationBeyondMaxPath)
     EXPECT_EQ(NamesOnDisk(out), (std::vector<std::wstring>{L"DOE_JOHN.MR.HEAD.1.1.IMA", L"DOE_JOHN.MR.HEAD.1.2.IMA"}));
     EXPECT_TRUE(NamesOnDisk(dir / "src").empty());
 }
+
+// A DICOMDIR is outside input: a Referenced File ID whose component Windows
+// would read as the folder itself ("...", ". .") or as a device ("CON",
+// "NUL.DCM") gives no record; nothing is read, moved or deleted through it.
+TEST(WindowsRun, IdsWindowsWouldReadAsAnotherFolderOrADeviceAreSkipped)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"OK\\IM1", Patient("DOE^JOHN")}});
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR",
+                            {fixtures::Patient({fixtures::Study({fixtures::Series(
+                                {fixtures::Image("..."), fixtures::Image(". .\\IM1"), fixtures::Image("OK\\.. "),
+                                 fixtures::Image("CON"), fixtures::Image("OK\\NUL.DCM"), fixtures::Image("OK\\IM1")})})})});
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src", true), feedback);
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/IM1");
+    EXPECT_EQ(feedback.Statuses().back(), "DONE!");
+    EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+    EXPECT_TRUE(Exists(dir.Path()));
+}
