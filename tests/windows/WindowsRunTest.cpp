@@ -142,3 +142,28 @@ TEST(WindowsRun, IdsWindowsWouldReadAsAnotherFolderOrADeviceAreSkipped)
     EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
     EXPECT_TRUE(Exists(dir.Path()));
 }
+
+// Names from the files' character sets stand on disk as the Unicode names
+// they are (UTF-16), in a folder with a non-ASCII name too: nothing becomes
+// "?" on the way through the code page.
+TEST(WindowsRun, NamesInOtherScriptsStandOnDiskAsUnicode)
+{
+    TempDir dir;
+    ImageHeader latin1 = Patient("M\xDCller^Hans");
+    latin1.specificCharacterSet = "ISO_IR 100";
+    ImageHeader cyrillic = Patient("\xB8\xD2\xD0\xDD\xDE\xD2"); // Иванов in ISO 8859-5
+    cyrillic.specificCharacterSet = "ISO_IR 144";
+    ImageHeader japanese = Patient("Yamada^Tarou=\x1B$B;3ED\x1B(B^\x1B$BB@O:\x1B(B"); // 山田^太郎 in JIS X 0208
+    japanese.specificCharacterSet = "\\ISO 2022 IR 87";
+    fixtures::WriteFileSet(dir / "src", {{"IM1", latin1}, {"IM2", cyrillic}, {"IM3", japanese}});
+    const std::string out = dir / "\xD0\xB2\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4"; // выход
+    ASSERT_TRUE(CreateFolder(out));
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", out), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(NamesOnDisk(out), (std::vector<std::wstring>{L"M\u00DCLLER_HANS.MR.HEAD.1.1.IMA",
+                                                            L"YAMADA_TAROU=\u5C71\u7530_\u592A\u90CE.MR.HEAD.1.1.IMA",
+                                                            L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
+}
