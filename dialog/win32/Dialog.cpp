@@ -5,6 +5,7 @@
 #include "WinApp.h"
 #include "Win32.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -13,6 +14,29 @@ std::deque<CDialog::ModalAnswer>& ModalAnswers()
 {
     static std::deque<CDialog::ModalAnswer> answers;
     return answers;
+}
+
+// A template at 0, 0 asks to be centred: over the owner when it has a
+// visible one, else on the monitor's work area; kept inside the work area.
+void CentreWindow(HWND window, HWND owner)
+{
+    const bool overOwner = owner && ::IsWindowVisible(owner) && !::IsIconic(owner);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(overOwner ? owner : window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    RECT around = work;
+    if (overOwner)
+        ::GetWindowRect(owner, &around);
+    RECT own{};
+    ::GetWindowRect(window, &own);
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    int x = around.left + (around.right - around.left - width) / 2;
+    int y = around.top + (around.bottom - around.top - height) / 2;
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - width));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - height));
+    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -168,6 +192,8 @@ void CDialog::EndDialog(int result)
 bool CDialog::HandleInitDialog(HWND window)
 {
     m_hWnd = window;
+    if (m_template.x == 0 && m_template.y == 0)
+        CentreWindow(window, ::GetWindow(window, GW_OWNER));
     return OnInitDialog();
 }
 
@@ -243,6 +269,27 @@ void CDialog::UpdateWindow()
     // The controls have update regions of their own: paint them too.
     if (m_hWnd)
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void CDialog::SetToolTipText(const std::string& text)
+{
+    if (!m_hWnd)
+        return;
+    // Owned by the dialog, so destroyed with it.
+    const HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                                       AfxGetInstanceHandle(), nullptr);
+    if (!tip)
+        return;
+    ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 600); // lets "\n" break the lines
+    std::wstring wide = ToWide(text);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = m_hWnd;
+    ::GetClientRect(m_hWnd, &tool.rect);
+    tool.lpszText = wide.data();
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 // ---------------------------------------------------------------- messages

@@ -78,6 +78,8 @@ public:
     void GetClientRect(CRect* rect) const;
     // Paints the window and its controls now, without processing any input.
     void UpdateWindow();
+    // A tip shown while the mouse rests on the dialog's background.
+    void SetToolTipText(const std::string& text);
 
     const DialogTemplate& Template() const { return m_template; }
     // The result EndDialog gave a dialog made by Create.

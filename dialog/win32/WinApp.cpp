@@ -52,7 +52,7 @@ bool CWinApp::InitInstance()
 
 HICON CWinApp::LoadIcon(int id) const
 {
-    return ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id));
+    return LoadAppIcon(id);
 }
 
 int CWinApp::Run(int&, char**)
@@ -90,4 +90,9 @@ CWnd* AfxGetMainWnd()
 HINSTANCE AfxGetInstanceHandle()
 {
     return ::GetModuleHandleW(nullptr);
+}
+
+HICON LoadAppIcon(int id)
+{
+    return ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id));
 }

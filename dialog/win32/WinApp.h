@@ -46,5 +46,8 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// Icon `id` of the program's resources at the system's standard icon size
+// (LoadIconW); the icon is shared and never destroyed.
+HICON LoadAppIcon(int id);
 // The module whose resources the dialogs and icons come from: the program.
 HINSTANCE AfxGetInstanceHandle();

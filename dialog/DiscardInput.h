@@ -1,0 +1,9 @@
+#pragma once
+
+// The dialog layer's DiscardInput of this platform's backend: Win32 itself on
+// Windows, Qt Widgets elsewhere.
+#ifdef _WIN32
+#include "win32/DiscardInput.h"
+#else
+#include "qt/DiscardInput.h"
+#endif
