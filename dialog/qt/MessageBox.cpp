@@ -56,13 +56,14 @@ int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner, const 
     }
 
     QMessageBox box(IconOf(type), caption, ToQString(text), QMessageBox::Ok, owner);
-    // A fixed-size box with a title and a close box, nothing to minimise or maximise.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     box.setTextFormat(Qt::PlainText);
     if (!details.empty())
         box.setDetailedText(ToQString(details));
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // Set after the modality, which resets them: a fixed-size box with a
+    // title and a close box, nothing to minimise or maximise.
+    box.setWindowFlags(box.windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     box.exec();
     return win::IDOK;
 }

@@ -1,12 +1,24 @@
 #!/bin/sh
 # The dialog program in a real X server (Xvfb), driven only by keyboard and
-# mouse through xdotool, the way a person would use it: click the source
-# "..." button, type the path of a real file set, confirm, press "Rename", and
-# find the images renamed; then Escape ends the program. Skips (77) where
-# Xvfb or xdotool is missing.
+# mouse through xdotool, the way a person would use it:
+#  1. click the source "..." button, type the path of a real file set (A)
+#     into the picker and confirm;
+#  2. type a folder without a DICOMDIR over it, press "Rename": the message
+#     box, captioned with the program's name, and nothing changes;
+#  3. type another, larger file set (B) over it, tick "Delete source", press
+#     "Rename", and while the run works click "Rename" and "Exit" again: B's
+#     images are moved into A's folder under names from B's own headers, B's
+#     DICOMDIR is deleted, A's is untouched, and the clicks made during the
+#     run are dropped (no second run, the program goes on);
+#  4. type A again, untick "Delete source", press "Rename": A's images are
+#     renamed in place; then Escape ends the program.
+# Skips (77) where Xvfb or xdotool is missing.
+#   real-window.sh path/to/vantrel path/to/make-fileset
 set -u
 program=$1
+make_fileset=$2
 pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
+typed_count=3000 # images of B: a run of a few seconds
 
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
@@ -31,11 +43,19 @@ fail() {
         echo "screen at the failure: $PWD/real-window-failure.png"
     exit 1
 }
+count() { # files directly in folder $1 whose names match $2
+    find "$1" -maxdepth 1 -type f -name "$2" | wc -l
+}
 
-# A file set whose path a person can type.
+# File sets whose paths a person can type.
 set_folder="$work/set"
 mkdir "$set_folder"
 cp -r "$pydicom/DICOMDIR" "$pydicom/77654033" "$pydicom/98892001" "$pydicom/98892003" "$set_folder/"
+no_dicomdir="$work/images"
+mkdir "$no_dicomdir"
+cp -r "$pydicom/98892001" "$no_dicomdir/"
+typed="$work/typed"
+"$make_fileset" "$typed" mixed "$typed_count" >/dev/null || fail "could not make the typed file set"
 
 # Xvfb picks a free display itself and tells us which.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
@@ -46,7 +66,8 @@ until [ -s "$work/display" ]; do
 done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# Qt's own folder dialog, whose line edit takes the typed path.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 
 # Waits up to $2 seconds (default 60) for a visible window titled exactly
 # $1; prints its id. Gives up at once when the program has ended.
@@ -60,21 +81,44 @@ window() {
     done
     return 1
 }
+# Prints the first visible window other than the main dialog that has a
+# title, waiting up to $1 seconds; a message box is captioned like the dialog.
+other_window() {
+    deadline=$(($(date +%s) + $1))
+    while :; do
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            [ "$id" = "$main" ] || { echo "$id"; return 0; }
+        done
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+# Clicks the main dialog at a point given in dialog units (296 x 148).
+click() {
+    xdotool mousemove $((X + $1 * WIDTH / 296)) $((Y + $2 * HEIGHT / 148)) click 1
+}
+# Replaces the text of the source folder field by $1, typed.
+type_source() {
+    click 169 26
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$1"
+    sleep 0.3
+}
 
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 main=$(window Vantrel) || fail "the main dialog did not appear"
-
-# The source "..." button with the mouse, at its centre from its place in
-# dialog units; then the path typed into the picker's line edit and Return.
-# Under load, a click or keys that reach a window before it is ready are
-# lost (an empty line edit confirms the folder the picker is showing, which
-# the dialog then rejects): such a try is dismissed and made again.
 eval "$(xdotool getwindowgeometry --shell "$main")"
+
+# 1. The source "..." button with the mouse; then the path typed into the
+# picker's line edit and Return. Under load, a click or keys that reach a
+# window before it is ready are lost (an empty line edit confirms the folder
+# the picker is showing, which the dialog then rejects): such a try is
+# dismissed and made again.
 accepted=""
 for attempt in 1 2 3; do
     sleep 0.5
-    xdotool mousemove $((X + (266 * 2 + 13) * WIDTH / 592)) $((Y + (20 * 2 + 11) * HEIGHT / 296)) click 1
+    click 272 26
     picker=$(window 'Select a DICOM folder\.\.\.' 15) || continue
     xdotool windowfocus "$picker" 2>/dev/null
     sleep 1
@@ -86,15 +130,7 @@ for attempt in 1 2 3; do
         [ "$(date +%s)" -lt "$deadline" ] || fail "the picker did not close"
         sleep 0.2
     done
-    # The error box is captioned with the program's name, like the dialog
-    # but for case, which xdotool ignores: any such window but the dialog.
-    box=""
-    deadline=$(($(date +%s) + 3))
-    while [ -z "$box" ] && [ "$(date +%s)" -lt "$deadline" ]; do
-        box=$(xdotool search --onlyvisible --name '^vantrel$' 2>/dev/null | grep -v "^$main\$" | head -n 1)
-        sleep 0.2
-    done
-    if [ -n "$box" ]; then
+    if box=$(other_window 3); then
         echo "try $attempt: the dialog rejected what reached the picker; again"
         xdotool windowfocus "$box" 2>/dev/null
         sleep 0.3
@@ -106,14 +142,53 @@ for attempt in 1 2 3; do
 done
 [ -n "$accepted" ] || fail "the source folder was not accepted"
 
-# "Rename" with the mouse.
-xdotool mousemove $((X + (85 + 25) * WIDTH / 296)) $((Y + (121 + 7) * HEIGHT / 148)) click 1
+# 2. A folder without a DICOMDIR typed over the picked one: "Rename" shows
+# the message box, captioned with the program's name, and runs nothing.
+type_source "$no_dicomdir"
+click 110 128
+box=$(other_window 10) || fail "no message box for a source folder without a DICOMDIR"
+caption=$(xdotool getwindowname "$box")
+[ "$caption" = "Vantrel" ] || fail "the message box is captioned \"$caption\", not \"Vantrel\""
+xdotool windowfocus "$box" 2>/dev/null
+sleep 0.3
+xdotool key Return
+sleep 0.5
+other_window 0 >/dev/null && fail "the message box did not close"
+[ "$(find "$work" -name '*.IMA' | wc -l)" -eq 0 ] || fail "files were renamed after the message box"
 
-# Source and destination are the same folder: the images are renamed in place.
-expected=31
+# 3. B typed over A, "Delete source" ticked, "Rename"; once the run has
+# started, "Rename" and "Exit" are clicked again while it works.
+type_source "$typed"
+click 22 88
+click 110 128
+sleep 0.3
+click 110 128
+click 186 128
+during=$(count "$set_folder" 'DOE_JOHN.*.IMA')
+[ "$during" -lt "$typed_count" ] || fail "the run ended before the clicks: make the typed set larger"
 tries=0
-while [ "$(find "$set_folder" -maxdepth 1 -name '*.IMA' | wc -l)" -lt "$expected" ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "the files were not renamed"; sleep 0.2
+while [ "$(count "$set_folder" 'DOE_JOHN.*.IMA')" -lt "$typed_count" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 600 ] || fail "B's images did not reach A's folder"; sleep 0.2
+done
+[ -f "$typed/DICOMDIR" ] && fail "B's DICOMDIR was not deleted"
+[ "$(find "$typed" -type f | wc -l)" -eq 0 ] || fail "files of B left behind"
+[ -f "$set_folder/DICOMDIR" ] || fail "A's DICOMDIR is gone"
+[ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 31 ] || fail "A's images were touched"
+# The clicks made during the run are gone: no second run (its message box)
+# and no end of the program.
+sleep 2
+kill -0 "$app" 2>/dev/null || fail "a click on Exit made during the run ended the program"
+box=$(other_window 0) && fail "a click made during the run started another: \"$(xdotool getwindowname "$box")\""
+echo "B's $typed_count images moved into A's folder; clicks during the run ($during files in) dropped"
+
+# 4. A typed again (the destination field still shows it), "Delete source"
+# unticked: the images are renamed in place.
+type_source "$set_folder"
+click 22 88
+click 110 128
+tries=0
+while [ "$(count "$set_folder" 'DOE_[AP]*.IMA')" -lt 31 ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "A's images were not renamed"; sleep 0.2
 done
 for name in "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.182.IMA" "DOE_PETER.MR.BRAIN-MRA.700.7.IMA"; do
     [ -f "$set_folder/$name" ] || fail "missing $name"
@@ -132,4 +207,4 @@ wait "$app"
 status=$?
 app=""
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "renamed $expected files in place through the real window"
+echo "renamed 31 files in place through the real window"
