@@ -2,6 +2,7 @@
 #include "RenameJob.h"
 #include "StatusTexts.h"
 
+#include "platform/FileNames.h"
 #include "platform/FileServices.h"
 #include "platform/PathJoin.h"
 
@@ -83,18 +84,19 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
         failed = true;
 
     // When the images went into the source folder itself, a top-level entry
-    // can carry the name one of them was given: that is a renamed image now,
-    // not a source, and stays.
+    // can carry the name one of them was given (in any letter case where the
+    // file system ignores case): that is a renamed image now, not a source,
+    // and stays.
     std::unordered_set<std::string> renamedHere;
     if (platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder)) {
         const std::size_t folderLength = m_settings.m_destFolder.size() + 1;
         for (const auto& image : m_images)
             if (image->m_destPath.size() > folderLength)
-                renamedHere.insert(image->m_destPath.substr(folderLength));
+                renamedHere.insert(platform::FileNameKey(image->m_destPath.substr(folderLength)));
     }
 
     for (const auto& entry : m_sourceEntries) {
-        if (renamedHere.count(*entry) != 0)
+        if (renamedHere.count(platform::FileNameKey(*entry)) != 0)
             continue;
         const std::string path = platform::JoinPath(m_settings.m_sourceFolder, *entry);
         const std::uint32_t attributes = platform::GetFileAttributes(path);

@@ -38,7 +38,7 @@ public:
     int Run(int& argc, char** argv);
 
     QPointer<QWidget> m_pMainWnd;
-    std::string m_pszAppName; // empty until Run or InitApplication knows the executable's name
+    std::string m_pszAppName; // as constructed; else the executable's name once InitApplication has run
 
 private:
     std::unique_ptr<QApplication> m_application;
