@@ -26,8 +26,6 @@ fail() {
 
 sh "$here/wine-prefix.sh" "$wine" "$prefix" || fail "could not set up the Wine prefix $prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-# No window appears, but Wine's virtual desktop wants a display: none at all.
-unset DISPLAY WAYLAND_DISPLAY
 
 unix_path() {
     "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'

@@ -1,0 +1,489 @@
+// The dialog program on Win32 itself: the template as the dialog manager
+// reads it, the version resource, icon and manifest of vantrel.exe, and the
+// main dialog on real windows (run with a display: dialog-on-xvfb.sh).
+
+#include "ui/MainDialog.h"
+#include "ui/RenamerApp.h"
+
+#include "dialog/DiscardInput.h"
+#include "dialog/FolderPicker.h"
+#include "dialog/MessageBox.h"
+#include "dialog/win32/TemplateBuilder.h"
+#include "engine/StatusTexts.h"
+#include "fixtures/FixtureBuilder.h"
+#include "fixtures/PydicomFileSet.h"
+#include "res/DialogTemplates.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+
+// <windows.h> after the program's headers: its macros (IDOK, SendMessage...)
+// must not reach them.
+#include "WindowsTestSupport.h"
+#include "dialog/win32/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ------------------------------------------------------------ the template
+
+// Reads a DLGTEMPLATEEX back, as the dialog manager does.
+class TemplateReader
+{
+public:
+    explicit TemplateReader(std::vector<std::uint32_t> data)
+        : m_data(std::move(data)), m_words(reinterpret_cast<const std::uint16_t*>(m_data.data())),
+          m_size(m_data.size() * 2)
+    {
+    }
+    std::uint16_t Word() { return m_position < m_size ? m_words[m_position++] : 0xDEAD; }
+    std::uint32_t Dword()
+    {
+        const std::uint32_t low = Word();
+        return low | (static_cast<std::uint32_t>(Word()) << 16);
+    }
+    std::wstring Text()
+    {
+        std::wstring text;
+        for (std::uint16_t c = Word(); c != 0 && c != 0xDEAD; c = Word())
+            text.push_back(static_cast<wchar_t>(c));
+        return text;
+    }
+    // An ordinal (0xFFFF, n) as n; a text as 0 with `text` set.
+    std::uint16_t OrdinalOrText(std::wstring& text)
+    {
+        if (m_words[m_position] == 0xFFFF) {
+            ++m_position;
+            return Word();
+        }
+        text = Text();
+        return 0;
+    }
+    bool AtDword() const { return m_position % 2 == 0; }
+    void AlignToDword()
+    {
+        if (!AtDword())
+            ++m_position;
+    }
+
+private:
+    std::vector<std::uint32_t> m_data;
+    const std::uint16_t* m_words;
+    std::size_t m_size;
+    std::size_t m_position = 0;
+};
+
+struct ItemRead
+{
+    DWORD style;
+    int id;
+    std::uint16_t classOrdinal;
+    std::uint16_t titleOrdinal;
+    std::wstring title;
+    short x, y, cx, cy;
+};
+
+struct TemplateRead
+{
+    std::uint16_t version, signature;
+    DWORD exStyle, style;
+    std::uint16_t count;
+    short x, y, cx, cy;
+    std::wstring caption, font;
+    std::uint16_t pointSize;
+    std::vector<ItemRead> items;
+    bool itemsAligned = true;
+};
+
+TemplateRead ReadTemplate(int id)
+{
+    TemplateReader in(BuildDialogTemplate(*FindDialogTemplate(id)));
+    TemplateRead t{};
+    t.version = in.Word();
+    t.signature = in.Word();
+    in.Dword(); // help id
+    t.exStyle = in.Dword();
+    t.style = in.Dword();
+    t.count = in.Word();
+    t.x = static_cast<short>(in.Word());
+    t.y = static_cast<short>(in.Word());
+    t.cx = static_cast<short>(in.Word());
+    t.cy = static_cast<short>(in.Word());
+    in.Word(); // menu
+    in.Word(); // class
+    t.caption = in.Text();
+    t.pointSize = in.Word();
+    in.Word(); // weight
+    in.Word(); // italic, character set
+    t.font = in.Text();
+    for (int i = 0; i < t.count; ++i) {
+        if (!in.AtDword())
+            in.AlignToDword();
+        ItemRead item{};
+        in.Dword(); // help id
+        in.Dword(); // extended style
+        item.style = in.Dword();
+        item.x = static_cast<short>(in.Word());
+        item.y = static_cast<short>(in.Word());
+        item.cx = static_cast<short>(in.Word());
+        item.cy = static_cast<short>(in.Word());
+        item.id = static_cast<int>(in.Dword());
+        std::wstring className;
+        item.classOrdinal = in.OrdinalOrText(className);
+        item.titleOrdinal = in.OrdinalOrText(item.title);
+        in.Word(); // creation data
+        t.items.push_back(item);
+    }
+    return t;
+}
+
+TEST(Win32DialogTemplate, MainDialogAsTheDialogManagerReadsIt)
+{
+    const DialogTemplate& source = *FindDialogTemplate(IDD_MAIN_DIALOG);
+    const TemplateRead t = ReadTemplate(IDD_MAIN_DIALOG);
+    EXPECT_EQ(t.version, 1);
+    EXPECT_EQ(t.signature, 0xFFFF); // extended template
+    EXPECT_EQ(t.style & DS_SHELLFONT, static_cast<DWORD>(DS_SHELLFONT));
+    EXPECT_EQ(t.style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(t.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
+    EXPECT_EQ(t.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
+    EXPECT_EQ(t.cx, 296);
+    EXPECT_EQ(t.cy, 148);
+    EXPECT_EQ(t.caption, L"Vantrel");
+    EXPECT_EQ(t.font, L"MS Shell Dlg");
+    EXPECT_EQ(t.pointSize, 8);
+    ASSERT_EQ(t.items.size(), source.controls.size());
+    for (std::size_t i = 0; i < t.items.size(); ++i) {
+        const ControlTemplate& control = source.controls[i];
+        const ItemRead& item = t.items[i];
+        EXPECT_EQ(item.id, control.id) << i;
+        EXPECT_EQ(item.classOrdinal, ControlClassOrdinal(control.kind)) << i;
+        EXPECT_EQ(item.style, control.style | WS_CHILD) << i;
+        EXPECT_EQ(item.x, control.x) << i;
+        EXPECT_EQ(item.y, control.y) << i;
+        EXPECT_EQ(item.cx, control.cx) << i;
+        EXPECT_EQ(item.cy, control.cy) << i;
+    }
+    EXPECT_EQ(t.items[0].title, L"Exit");
+    EXPECT_EQ(t.items[0].classOrdinal, 0x0080); // button
+    EXPECT_EQ(t.items[1].classOrdinal, 0x0081); // edit
+}
+
+TEST(Win32DialogTemplate, AboutBoxShowsIcon128FromTheResources)
+{
+    const TemplateRead t = ReadTemplate(IDD_ABOUT_DIALOG);
+    ASSERT_EQ(t.items.size(), 3u);
+    EXPECT_EQ(t.caption, L"About Vantrel");
+    EXPECT_EQ(t.items[0].classOrdinal, 0x0082); // static
+    EXPECT_EQ(t.items[0].style & SS_TYPEMASK, static_cast<DWORD>(SS_ICON));
+    EXPECT_EQ(t.items[0].titleOrdinal, IDI_APP_ICON);
+    EXPECT_EQ(t.items[1].title, L"Vantrel Version 1.0");
+    EXPECT_EQ(t.items[2].id, IDOK);
+}
+
+// ------------------------------------------------------------ vantrel.exe's resources
+
+std::wstring ProgramPath()
+{
+    const char* path = std::getenv("VANTREL_DIALOG_PROGRAM");
+    if (!path)
+        return std::wstring();
+    std::wstring wide;
+    for (const char* c = path; *c; ++c)
+        wide.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+    return path[0] == '/' ? L"Z:" + wide : wide; // a build-tree path as Wine shows it
+}
+
+class ProgramResources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = ProgramPath();
+        if (m_path.empty())
+            GTEST_SKIP() << "VANTREL_DIALOG_PROGRAM names no program";
+        DWORD ignored = 0;
+        const DWORD size = ::GetFileVersionInfoSizeW(m_path.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << "no version resource";
+        m_version.resize(size);
+        ASSERT_TRUE(::GetFileVersionInfoW(m_path.c_str(), 0, size, m_version.data()));
+        m_module = ::LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(m_module, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_module)
+            ::FreeLibrary(m_module);
+    }
+
+    std::wstring Value(const std::wstring& name)
+    {
+        void* value = nullptr;
+        UINT length = 0;
+        if (!::VerQueryValueW(m_version.data(), (L"\\StringFileInfo\\040904e4\\" + name).c_str(), &value, &length))
+            return L"<missing>";
+        return std::wstring(static_cast<const wchar_t*>(value));
+    }
+
+    std::string Manifest()
+    {
+        const HRSRC found = ::FindResourceW(m_module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        if (!found)
+            return std::string();
+        const char* data = static_cast<const char*>(::LockResource(::LoadResource(m_module, found)));
+        return std::string(data, ::SizeofResource(m_module, found));
+    }
+
+    std::wstring m_path;
+    std::vector<unsigned char> m_version;
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(ProgramResources, VersionResourceCarriesEveryField)
+{
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
+    EXPECT_EQ(fixed->dwFileFlags, 0u);
+
+    EXPECT_EQ(Value(L"InternalName"), L"Vantrel.exe");
+    EXPECT_EQ(Value(L"OriginalFilename"), L"Vantrel.exe");
+    EXPECT_EQ(Value(L"ProductName"), L"Vantrel");
+    EXPECT_EQ(Value(L"FileVersion"), L"1.0.0.1");
+    EXPECT_EQ(Value(L"ProductVersion"), L"1.0.0.1");
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                                 &length));
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(translation[0], 0x0409);
+    EXPECT_EQ(translation[1], 1252);
+}
+
+TEST_F(ProgramResources, IconGroup128HoldsNineImages)
+{
+    const HRSRC found = ::FindResourceW(m_module, MAKEINTRESOURCEW(IDI_APP_ICON), RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr);
+    const auto* group = static_cast<const WORD*>(::LockResource(::LoadResource(m_module, found)));
+    EXPECT_EQ(group[2], 9); // 48, 32 and 16 pixels, each in 16 colours, 256 colours and 24 bits
+}
+
+TEST_F(ProgramResources, ManifestAsksForVisualStylesPerMonitorDpiAndLongPaths)
+{
+    const std::string manifest = Manifest();
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find(">PerMonitorV2"), std::string::npos);
+    EXPECT_NE(manifest.find("<longPathAware"), std::string::npos);
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+}
+
+// ------------------------------------------------------------ the main dialog on real windows
+
+class TestMainDialog : public CMainDialog
+{
+public:
+    using CMainDialog::m_sourceFolder;
+
+    void ShowStatus(const std::string& text) override
+    {
+        statuses.push_back(text);
+        CMainDialog::ShowStatus(text);
+        if (onStatus)
+            onStatus(text);
+    }
+    HWND Item(int id) const { return GetDlgItem(id); }
+    std::string Text(int id) const { return CWnd(GetDlgItem(id)).GetWindowText(); }
+    bool Enabled(int id) const { return ::IsWindowEnabled(GetDlgItem(id)) != 0; }
+    void Click(int id) { SendMessage(WM_COMMAND, MakeCommandParam(id, BN_CLICKED), 0); }
+
+    std::vector<std::string> statuses;
+    std::function<void(const std::string&)> onStatus;
+};
+
+// Each test gets a fresh main dialog on the screen, the application object
+// that names message boxes, and seams with nothing queued.
+class Win32MainDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FolderPickerSeam::Reset();
+        MessageBoxSeam::Reset();
+        CDialog::ResetModalAnswers();
+        m_app = std::make_unique<CRenamerApp>();
+        m_app->InitApplication();
+        dialog = std::make_unique<TestMainDialog>();
+        dialog->Create();
+        if (!dialog->m_hWnd)
+            GTEST_SKIP() << "no window: Wine has no display here (run through dialog-on-xvfb.sh)";
+        ::ShowWindow(dialog->m_hWnd, SW_SHOW);
+        m_app->m_pMainWnd = dialog.get();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        m_app.reset();
+        FolderPickerSeam::Reset();
+        MessageBoxSeam::Reset();
+        CDialog::ResetModalAnswers();
+    }
+
+    std::unique_ptr<CRenamerApp> m_app;
+    std::unique_ptr<TestMainDialog> dialog;
+};
+
+TEST_F(Win32MainDialog, StartsEmptyWithRenameAndOptionsDisabledAndFocusOnExit)
+{
+    EXPECT_EQ(dialog->Text(IDC_SOURCE_FOLDER), "");
+    EXPECT_EQ(dialog->Text(IDC_DEST_FOLDER), "");
+    EXPECT_EQ(dialog->Text(IDC_STATUS), ""); // not the template's "Idle..."
+    for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
+        EXPECT_FALSE(dialog->Enabled(id)) << id;
+    EXPECT_EQ(::GetFocus(), dialog->Item(IDOK));
+}
+
+TEST_F(Win32MainDialog, SystemMenuEndsWithSeparatorAndAboutEntry)
+{
+    CMenu menu(::GetSystemMenu(dialog->m_hWnd, FALSE));
+    const int count = menu.GetMenuItemCount();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(menu.GetMenuItemID(count - 2), 0);
+    EXPECT_EQ(menu.GetMenuItemID(count - 1), static_cast<int>(IDM_ABOUT));
+    EXPECT_EQ(menu.GetMenuString(count - 1), LoadResourceString(IDS_ABOUT_MENU));
+}
+
+TEST_F(Win32MainDialog, SystemCommands16To31OpenTheAboutBoxOneAtATime)
+{
+    std::vector<int> opened;
+    for (unsigned command = 16; command <= 31; ++command) {
+        CDialog::SetNextModalAnswer([&opened](CDialog& box) {
+            opened.push_back(box.Template().id);
+            EXPECT_NE(box.m_hWnd, nullptr);
+            return IDOK;
+        });
+        dialog->SendMessage(WM_SYSCOMMAND, command, 0);
+    }
+    EXPECT_EQ(opened, std::vector<int>(16, IDD_ABOUT_DIALOG));
+    CDialog::ResetModalAnswers();
+    dialog->SendMessage(WM_SYSCOMMAND, 32, 0); // not the About entry: the system's own handling
+    EXPECT_EQ(opened.size(), 16u);
+}
+
+TEST_F(Win32MainDialog, StatusLineShowsEveryStatusTextWhole)
+{
+    const HWND status = dialog->Item(IDC_STATUS);
+    RECT client{};
+    ::GetClientRect(status, &client);
+    const HDC dc = ::GetDC(status);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0)));
+    for (const std::wstring text : {L"Working...", L"Working... (file 99999/100000)", L"DONE!",
+                                    L"DONE!  Could not remove source files/folders."}) {
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        EXPECT_LE(extent.cx, client.right) << std::string(text.begin(), text.end());
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(status, dc);
+
+    RECT placed{};
+    RECT inside{};
+    ::GetWindowRect(status, &placed);
+    ::MapWindowPoints(nullptr, dialog->m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
+    ::GetClientRect(dialog->m_hWnd, &inside);
+    EXPECT_GE(placed.left, inside.left);
+    EXPECT_LE(placed.right, inside.right);
+}
+
+TEST_F(Win32MainDialog, PickedFileSetIsRenamedInPlaceWithTheLinuxNames)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    const std::vector<FolderPickerRequest> picked = FolderPickerSeam::TakeRequests();
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].title, "Select a DICOM folder...");
+    EXPECT_FALSE(picked[0].newFolderButton);
+    EXPECT_EQ(dialog->Text(IDC_SOURCE_FOLDER), set);
+    EXPECT_EQ(dialog->Text(IDC_DEST_FOLDER), set);
+    for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
+        EXPECT_TRUE(dialog->Enabled(id)) << id;
+
+    dialog->Click(IDC_RENAME);
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    for (const fixtures::PydicomImage& image : fixtures::kPydicomImages)
+        EXPECT_TRUE(wintest::Exists(set + "/" + image.name)) << image.name;
+    ASSERT_FALSE(dialog->statuses.empty());
+    EXPECT_EQ(dialog->statuses.front(), StatusTexts::kWorking);
+    EXPECT_EQ(dialog->Text(IDC_STATUS), dialog->statuses.back());
+}
+
+TEST_F(Win32MainDialog, FolderWithoutDicomDirIsRefusedInABoxCaptionedVantrel)
+{
+    fixtures::TempDir temp;
+    FolderPickerSeam::SetNextAnswer(temp.Path());
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No DICOMDIR file in the source path.");
+    EXPECT_EQ(boxes[0].caption, "Vantrel");
+    EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(dialog->Text(IDC_SOURCE_FOLDER), "");
+    EXPECT_FALSE(dialog->Enabled(IDC_RENAME));
+}
+
+// What the user clicks and types while a run works is dropped when it ends;
+// painting and the program's own messages are kept.
+TEST_F(Win32MainDialog, InputQueuedDuringARunIsDroppedWhenItEnds)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+
+    constexpr UINT kOwnMessage = WM_APP + 7;
+    bool posted = false;
+    dialog->onStatus = [&](const std::string&) {
+        if (posted)
+            return;
+        posted = true;
+        for (int id : {IDC_RENAME, IDOK}) {
+            ::PostMessageW(dialog->Item(id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            ::PostMessageW(dialog->Item(id), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        }
+        ::PostMessageW(dialog->Item(IDOK), WM_KEYDOWN, VK_RETURN, 0);
+        ::PostMessageW(dialog->m_hWnd, WM_NCLBUTTONDOWN, HTCLOSE, 0);
+        ::PostMessageW(dialog->m_hWnd, kOwnMessage, 0, 0);
+    };
+    dialog->Click(IDC_RENAME);
+    ASSERT_TRUE(posted);
+
+    std::vector<UINT> left;
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message != WM_PAINT && message.message != WM_TIMER)
+            left.push_back(message.message);
+    EXPECT_EQ(left, std::vector<UINT>{kOwnMessage});
+    EXPECT_TRUE(::IsWindowVisible(dialog->m_hWnd));
+}
+
+} // namespace
