@@ -167,3 +167,23 @@ TEST(WindowsRun, NamesInOtherScriptsStandOnDiskAsUnicode)
                                                             L"YAMADA_TAROU=\u5C71\u7530_\u592A\u90CE.MR.HEAD.1.1.IMA",
                                                             L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
 }
+
+// Windows finds names in any letter case: a top-level image whose file name
+// is its new name in other letters is renamed onto itself, and the removal
+// step must see that this entry is now a renamed image, not a source.
+TEST(WindowsRun, InPlaceRemovalKeepsAnImageRenamedToItsOwnNameInOtherLetters)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"doe_john.mr.head.1.1.ima", Patient("DOE^JOHN", "1")},
+                                         {"IMAGES\\IM2", Patient("DOE^JOHN", "2")}});
+    const std::string image = ReadBytes(dir / "src/doe_john.mr.head.1.1.ima");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "src", true), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(feedback.Statuses().back(), "DONE!");
+    // Windows gives the file the new letters; Wine keeps the old ones.
+    EXPECT_EQ(NamesOnDisk(dir / "src").size(), 2u);
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.1.IMA"), image);
+    EXPECT_TRUE(Exists(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"));
+}

@@ -1,0 +1,10 @@
+#include "platform/FileNames.h"
+
+namespace platform {
+
+std::string FileNameKey(const std::string& name)
+{
+    return name;
+}
+
+} // namespace platform
