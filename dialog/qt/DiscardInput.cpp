@@ -31,8 +31,7 @@ bool IsUserInput(const QEvent& event)
     case QEvent::TabletRelease:
     case QEvent::Close: // the window manager's close box
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

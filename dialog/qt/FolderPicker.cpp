@@ -43,7 +43,7 @@ std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std
     std::vector<std::string> candidates;
     // A user name from the environment names one folder, never a path.
     if (!user.empty() && user != "." && user != ".." && user.find('/') == std::string::npos) {
-        candidates.push_back(root + "/media/" + user); // udisks2 on Debian and Ubuntu
+        candidates.push_back(root + "/media/" + user);     // udisks2 on Debian and Ubuntu
         candidates.push_back(root + "/run/media/" + user); // udisks2 elsewhere
     }
     candidates.push_back(root + "/mnt");
@@ -119,10 +119,9 @@ std::string BrowseForFolderPath(const BrowseInfo& info)
     if (!seam.answers.empty()) {
         const std::string answer = seam.answers.front();
         seam.answers.pop_front();
-        seam.requests.push_back(FolderPickerRequest{
-            info.owner, ToStdString(picker.Dialog().windowTitle()),
-            ToStdString(picker.Dialog().directory().absolutePath()), picker.NewFolderAllowed(),
-            picker.SidebarPlaces()});
+        seam.requests.push_back(FolderPickerRequest{info.owner, ToStdString(picker.Dialog().windowTitle()),
+                                                    ToStdString(picker.Dialog().directory().absolutePath()),
+                                                    picker.NewFolderAllowed(), picker.SidebarPlaces()});
         return answer;
     }
     return picker.Exec();

@@ -66,8 +66,8 @@ struct FolderPickerRequest
 {
     QPointer<QWidget> owner;
     std::string title;
-    std::string initialFolder; // the folder it opened in
-    bool newFolderButton = false; // whether it let the user make a folder
+    std::string initialFolder;        // the folder it opened in
+    bool newFolderButton = false;     // whether it let the user make a folder
     std::vector<std::string> sidebar; // the places it offered
 };
 

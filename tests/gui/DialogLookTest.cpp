@@ -69,8 +69,7 @@ void PrintTo(const FontCase& font, std::ostream* out)
 }
 
 class StatusLineTest : public ::testing::TestWithParam<FontCase>
-{
-};
+{};
 
 bool Fixed(Qt::WindowFlags flags)
 {

@@ -67,8 +67,7 @@ void PrintTo(const InputCase& input, std::ostream* out)
 }
 
 class InputDuringRunTest : public MainDialogFixture, public ::testing::WithParamInterface<InputCase>
-{
-};
+{};
 
 } // namespace
 
