@@ -7,6 +7,7 @@
 #include "fixtures/PydicomFileSet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -123,6 +124,10 @@ TEST_F(MainDialogTest, AcceptedSourceFillsBothFoldersAndEnablesTheRun)
         EXPECT_EQ(pickers[0].title, "Select a DICOM folder...");
         EXPECT_FALSE(pickers[0].newFolderButton); // the source picker makes no folders
         EXPECT_EQ(pickers[0].owner, &fresh);
+        // Home and the root, then where CDs and USB drives appear.
+        ASSERT_GE(pickers[0].sidebar.size(), 2u);
+        EXPECT_EQ(pickers[0].sidebar[0], QDir::homePath().toStdString());
+        EXPECT_EQ(pickers[0].sidebar[1], "/");
     }
 }
 
