@@ -4,13 +4,14 @@
 
 #include <string>
 
-// Program texts are bytes in the locale's encoding; Qt's are UTF-16.
+// Program texts and paths are UTF-8 whatever the locale (file names as the
+// engine makes them, and as Qt 6 reads paths on Linux); Qt's texts are UTF-16.
 inline QString ToQString(const std::string& text)
 {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::string ToStdString(const QString& text)
 {
-    return text.toLocal8Bit().toStdString();
+    return text.toUtf8().toStdString();
 }
