@@ -6,7 +6,7 @@ WIN_BUILD_DIR ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test test-sanitize demo package bench clean windows test-windows
+.PHONY: all deps test-deps build run test test-clang test-sanitize demo package bench clean windows test-windows
 
 all: build
 
@@ -16,8 +16,9 @@ deps:
 test-deps:
 	sh scripts/install-deps.sh --test
 
+# The configurations live in CMakePresets.json; -B keeps the folders overridable.
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset dev -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,13 +27,21 @@ build: $(BUILD_DIR)/CMakeCache.txt
 run: deps build
 	./$(BUILD_DIR)/ui/vantrel
 
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the fast tier
+# first, so that a failure shows early, then the long tests.
 test: test-deps build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L long
+
+# The fast tier built with Clang, warnings as errors.
+test-clang: test-deps
+	cmake --preset clang $(CMAKE_FLAGS)
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: test-deps
-	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --preset asan -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -44,8 +53,7 @@ demo: test-deps build
 # with Debian's hardening flags, installed under /usr.
 package:
 	sh scripts/install-deps.sh --package
-	cmake -S . -B $(PKG_BUILD_DIR) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF \
+	cmake --preset package -B $(PKG_BUILD_DIR) \
 	    -DCMAKE_C_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	    -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
@@ -77,4 +85,4 @@ test-windows: deps build windows
 	cd $(WIN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-clang
