@@ -1,39 +1,94 @@
 #include "CliOptions.h"
 
+#include "ExitStatus.h"
+
 #include <getopt.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Every option, declared once: the parser and the help are made from this.
+struct OptionSpec
+{
+    char shortName;
+    const char* longName;
+    bool CliOptions::*flag;
+    bool inSynopsis; // shown in the usage line
+    const char* help;
+};
+
+const OptionSpec kOptions[] = {
+    {'d', "date", &CliOptions::useDate, true, "put the series date (YYYY-MM-DD) into each name"},
+    {'D', "delete-source", &CliOptions::deleteSource, true,
+     "move the images, then delete the DICOMDIR and the emptied files and folders they came from"},
+    {'n', "dry-run", &CliOptions::dryRun, true,
+     "change nothing; print each source path, a TAB and its destination path, and warn about destinations "
+     "that are already taken"},
+    {'v', "verbose", &CliOptions::verbose, false,
+     "also show the DICOM toolkit's warnings and, when standard error is not a terminal, a line per image"},
+    {'h', "help", &CliOptions::showHelp, false, "show this help and exit"},
+    {'V', "version", &CliOptions::showVersion, false, "show the version and exit"},
+};
+
+constexpr std::size_t kHelpColumn = 24;
+constexpr std::size_t kLineWidth = 78;
+
+// `text` broken into lines of at most kLineWidth columns, the first starting
+// after `lead`, the others indented to `indent`.
+std::string Wrap(std::string lead, const std::string& text, std::size_t indent)
+{
+    std::string out;
+    std::string line = std::move(lead);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const bool lineHasWords = line.size() > indent && line.back() != ' ';
+        if (lineHasWords && line.size() + 1 + word.size() > kLineWidth) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        } else if (lineHasWords) {
+            line += ' ';
+        }
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+} // namespace
 
 bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)
 {
-    enum { kHelp = 'h', kVersion = 'V', kDate = 'd', kDelete = 'D', kDryRun = 'n', kVerbose = 'v' };
-    static const option longOptions[] = {
-        {"date", no_argument, nullptr, kDate},
-        {"delete-source", no_argument, nullptr, kDelete},
-        {"dry-run", no_argument, nullptr, kDryRun},
-        {"verbose", no_argument, nullptr, kVerbose},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
-    };
+    std::vector<option> longOptions;
+    std::string shortOptions = "+"; // stop at the first folder
+    for (const OptionSpec& spec : kOptions) {
+        longOptions.push_back({spec.longName, no_argument, nullptr, spec.shortName});
+        shortOptions += spec.shortName;
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
 
     options = CliOptions{};
     opterr = 0; // the caller words the error
     optind = 1;
     int option = 0;
-    while ((option = getopt_long(argc, argv, "+hVdDnv", longOptions, nullptr)) != -1) {
-        switch (option) {
-        case kDate: options.useDate = true; break;
-        case kDelete: options.deleteSource = true; break;
-        case kDryRun: options.dryRun = true; break;
-        case kVerbose: options.verbose = true; break;
-        case kHelp: options.showHelp = true; break;
-        case kVersion: options.showVersion = true; break;
-        default:
+    while ((option = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
+        const OptionSpec* found = nullptr;
+        for (const OptionSpec& spec : kOptions)
+            if (option == spec.shortName)
+                found = &spec;
+        if (!found) {
             if (optopt != 0)
                 error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
             else
                 error = std::string("unknown option '") + argv[optind - 1] + "'";
             return false;
         }
+        options.*(found->flag) = true;
     }
     if (options.showHelp || options.showVersion)
         return true;
@@ -58,36 +113,30 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
 
 std::string CliUsage(const char* program, bool full)
 {
-    std::string usage = std::string("Usage: ") + program +
-                        " [--date] [--delete-source] [--dry-run] SOURCE [DESTINATION]\n";
+    std::string usage = std::string("Usage: ") + program;
+    for (const OptionSpec& spec : kOptions)
+        if (spec.inSynopsis)
+            usage += std::string(" [--") + spec.longName + "]";
+    usage += " SOURCE [DESTINATION]\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";
-    usage +=
-        "Copy or move every image of a DICOM file set into one folder under a flat,\n"
-        "self-describing name: PATIENT.MODALITY.STUDY.SERIES.INSTANCE[.DATE].IMA\n"
-        "\n"
-        "SOURCE must hold the file set's DICOMDIR. DESTINATION defaults to SOURCE, in\n"
-        "which case the images are renamed in place (moved).\n"
-        "\n"
-        "  -d, --date            put the series date (YYYY-MM-DD) into each name\n"
-        "  -D, --delete-source   move the images, then delete the DICOMDIR and the\n"
-        "                        emptied files and folders they came from\n"
-        "  -n, --dry-run         change nothing; print each source path, a TAB and\n"
-        "                        its destination path, and warn about destinations\n"
-        "                        that are already taken\n"
-        "  -v, --verbose         also show the DICOM toolkit's warnings and, when\n"
-        "                        standard error is not a terminal, a line per image\n"
-        "  -h, --help            show this help and exit\n"
-        "  -V, --version         show the version and exit\n"
-        "\n"
-        "Existing files are never overwritten.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  the run completed (with --delete-source: and every source was removed)\n"
-        "  1  the transfer stopped at a file that could not be copied or moved\n"
-        "  2  usage error, no DICOMDIR, or no DICOM data dictionary\n"
-        "  3  the transfer completed but some sources could not be removed\n"
-        "  4  the DICOMDIR names no image (or cannot be read): nothing was changed\n"
-        "  5  --dry-run only: some destinations are taken, the run would stop there\n";
+
+    usage += "Copy or move every image of a DICOM file set into one folder under a flat,\n"
+             "self-describing name: PATIENT.MODALITY.STUDY.SERIES.INSTANCE[.DATE].IMA\n"
+             "\n"
+             "SOURCE must hold the file set's DICOMDIR. DESTINATION defaults to SOURCE, in\n"
+             "which case the images are renamed in place (moved).\n"
+             "\n";
+    for (const OptionSpec& spec : kOptions) {
+        std::string lead = std::string("  -") + spec.shortName + ", --" + spec.longName;
+        lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
+        usage += Wrap(lead, spec.help, kHelpColumn);
+    }
+    usage += "\n"
+             "Existing files are never overwritten.\n"
+             "\n"
+             "Exit status:\n";
+    for (const ExitStatusHelp& status : kExitStatusHelp)
+        usage += Wrap("  " + std::to_string(static_cast<int>(status.status)) + "  ", status.meaning, 5);
     return usage;
 }

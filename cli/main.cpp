@@ -1,5 +1,6 @@
 // vantrel-cli: the run engine without a window, for scripts and servers.
 #include "CliOptions.h"
+#include "ExitStatus.h"
 #include "TerminalFeedback.h"
 
 #include "engine/RenameService.h"
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-enum ExitStatus
-{
-    kExitOk = 0,
-    kExitTransferStopped = 1,
-    kExitUsage = 2,
-    kExitNotRemoved = 3,
-    kExitNothingToTransfer = 4,
-    kExitPlanCollides = 5,
-};
 
 const char* ProgramName(const char* argv0)
 {

@@ -1,0 +1,27 @@
+#pragma once
+
+// vantrel-cli's exit statuses, each with the meaning its help gives.
+enum ExitStatus
+{
+    kExitOk = 0,
+    kExitTransferStopped = 1,
+    kExitUsage = 2,
+    kExitNotRemoved = 3,
+    kExitNothingToTransfer = 4,
+    kExitPlanCollides = 5,
+};
+
+struct ExitStatusHelp
+{
+    ExitStatus status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusHelp kExitStatusHelp[] = {
+    {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
+    {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved"},
+    {kExitUsage, "usage error, no readable DICOMDIR, or no DICOM data dictionary"},
+    {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
+    {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
+    {kExitPlanCollides, "--dry-run only: some destinations are taken, the run would stop there"},
+};
