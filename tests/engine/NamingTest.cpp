@@ -36,7 +36,7 @@ TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, CleanNameComponentTable,
+    Characters, CleanNameComponentTable,
     ::testing::Values(CleanCase{"ABC^DEF", "ABC_DEF"}, CleanCase{"A.B", "A_B"}, CleanCase{"a/b\\c", "a_b_c"},
                       CleanCase{"X-RAY 1", "X-RAY 1"},
                       CleanCase{".^\\/:*?\"<>|,~`'&+%#@!$", std::string(22, '_')},
@@ -129,7 +129,7 @@ TEST_P(PadNumberTable, FillsToTheReferenceWidth)
     EXPECT_EQ(CRenameJob::PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spec, PadNumberTable,
+INSTANTIATE_TEST_SUITE_P(Widths, PadNumberTable,
                          ::testing::Values(PadCase{5, 5, "5"}, PadCase{5, 10, "05"}, PadCase{7, 120, "007"},
                                            PadCase{123, 9, "123"}, PadCase{0, 0, "0"}, PadCase{-5, 100, "0-5"},
                                            PadCase{-12, -5, "-12"}, PadCase{INT_MIN, INT_MAX, "-2147483648"},
