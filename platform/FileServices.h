@@ -29,13 +29,16 @@ std::uint32_t GetFileAttributes(const std::string& path);
 // setting it removes every write bit. Symbolic links are left alone.
 bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
 
-// Renames atomically and never replaces an existing target. Across file
-// systems the file is copied safely, flushed, and only then unlinked.
+// Renames and never replaces an existing target: atomically where the file
+// system can rename without replacing or link; where it can do neither (FAT
+// through FUSE, SMB/CIFS), onto a name first taken by an exclusive create,
+// which a crash can leave empty. Across file systems the file is copied
+// safely, flushed, and only then unlinked.
 bool MoveFile(const std::string& from, const std::string& to);
 
 // Copies the data, permission bits and modification time. The copy is built
-// unnamed (or under a hidden temporary name) and linked under `to` only when
-// complete; with failIfExists an existing `to` is never touched.
+// unnamed (or under a hidden temporary name) and given the name `to` only
+// when complete; with failIfExists an existing `to` is never touched.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // unlink: fails on a folder.
@@ -69,7 +72,8 @@ FileKind GetFileKind(const std::string& path, bool followLinks = false);
 std::vector<std::string> ListFolder(const std::string& folder);
 
 // The system's description of why the last failed operation above failed,
-// such as "No space left on device".
+// such as "No space left on device": the error that made it fail, not one
+// met while cleaning up after it.
 std::string LastErrorText();
 
 // True when the file opens for reading (it is closed again at once).
