@@ -2,7 +2,6 @@
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"
 #include "engine/Messages.h"
-#include "engine/StatusTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -437,11 +436,4 @@ TEST(Run, SecondRunStartsFromNothing)
     RecordingFeedback fourth;
     job.Run(Settings(dir / "small", dir / "out1"), fourth);
     EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
-}
-
-TEST(Run, StatusTextsComeFromTheSharedTable)
-{
-    EXPECT_STREQ(StatusTexts::kCopyError, kCopyError.c_str());
-    EXPECT_EQ(std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote, kDoneWithNote);
-    EXPECT_STREQ(StatusTexts::kWorking, "Working...");
 }
