@@ -3,6 +3,7 @@
 // Small helpers shared by the engine suites.
 
 #include "engine/RenameJob.h"
+#include "fixtures/FileChecks.h"
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/RecordingFeedback.h"
 
@@ -63,19 +64,9 @@ inline std::vector<std::string> Entries(const CRenameJob& job)
     return entries;
 }
 
-inline bool Exists(const std::string& path)
-{
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
-
+using fixtures::Exists;
 #ifndef _WIN32
-inline mode_t Mode(const std::string& path)
-{
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
+using fixtures::Mode;
 #endif
 
 // Switches LC_ALL for the lifetime of the object.

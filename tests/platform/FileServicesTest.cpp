@@ -1,5 +1,6 @@
 // The six file operations: the contracts the run relies on.
-#include "EngineTestSupport.h"
+#include "fixtures/FileChecks.h"
+#include "fixtures/FixtureBuilder.h"
 #include "platform/FileServices.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 #include <sys/wait.h>
 #include <sys/time.h>
 
-using namespace enginetest;
+using fixtures::Exists;
 using fixtures::ListTree;
+using fixtures::Mode;
 using fixtures::ReadBytes;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
