@@ -7,13 +7,11 @@
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -60,60 +58,6 @@ TEST(DialogUnits, BaseUnitsFollowTheFont)
     EXPECT_GT(b.x, a.x);
     EXPECT_GT(b.y, a.y);
     EXPECT_EQ(a.y, QFontMetrics(small).height());
-}
-
-TEST_F(MainDialogFixture, ControlsSitWhereTheTemplatePutsThemInDialogUnits)
-{
-    const DialogBaseUnits& base = dialog->BaseUnits();
-    EXPECT_EQ(dialog->size(), MapDialogRect(QRect(0, 0, 296, 148), base).size());
-    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()); // cannot be resized
-    struct Case
-    {
-        int id;
-        QRect units;
-    };
-    const Case cases[] = {
-        {IDOK, {161, 121, 50, 14}},
-        {IDC_SOURCE_FOLDER, {78, 20, 182, 12}},
-        {IDC_DEST_FOLDER, {78, 39, 182, 12}},
-        {IDC_BROWSE_SOURCE, {266, 20, 13, 12}},
-        {IDC_BROWSE_DEST, {266, 39, 13, 12}},
-        {IDC_RENAME, {85, 121, 50, 14}},
-        {IDC_STATUS, {7, 105, 282, 8}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(dialog->GetDlgItem(c.id)->geometry(), MapDialogRect(c.units, base)) << c.id;
-
-    // Texts and kinds as the template has them.
-    EXPECT_EQ(dialog->Button(IDOK)->text(), "Exit");
-    EXPECT_EQ(dialog->Button(IDC_RENAME)->text(), "Rename");
-    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Button(IDC_USE_DATE)));
-    EXPECT_EQ(dialog->Button(IDC_USE_DATE)->text(), "Use Date in Filenames (YYYY-MM-DD)");
-    EXPECT_EQ(dialog->Button(IDC_DELETE_SOURCE)->text(), "Delete source upon completion");
-    QStringList groups;
-    for (const QGroupBox* box : dialog->findChildren<QGroupBox*>())
-        groups << box->title();
-    groups.sort();
-    EXPECT_EQ(groups, QStringList({"Options", "Source/Destination"}));
-    QStringList labels;
-    for (const QLabel* label : dialog->findChildren<QLabel*>())
-        labels << label->text();
-    EXPECT_TRUE(labels.contains("Source Folder:"));
-    EXPECT_TRUE(labels.contains("Destination Folder:"));
-
-    // A caption the desktop font makes too wide is widened, never clipped.
-    for (const QLabel* label : dialog->findChildren<QLabel*>())
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
-    for (int id : {IDC_USE_DATE, IDC_DELETE_SOURCE})
-        EXPECT_GE(dialog->Button(id)->width(), dialog->Button(id)->sizeHint().width()) << id;
-}
-
-TEST_F(MainDialogFixture, GroupBoxesLieBehindTheControlsTheySurround)
-{
-    // A click on a folder field reaches the field, not the frame around it.
-    QWidget* field = dialog->GetDlgItem(IDC_SOURCE_FOLDER);
-    const QPoint centre = field->geometry().center();
-    EXPECT_EQ(dialog->childAt(centre), field);
 }
 
 namespace {

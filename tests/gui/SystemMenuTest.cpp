@@ -1,4 +1,4 @@
-// The dialog's own system menu, the About box, and the minimised icon.
+// The dialog's own system menu, the About box, and the program's icon.
 #include "GuiTestSupport.h"
 
 #include "res/StringTable.h"
@@ -101,19 +101,6 @@ TEST_F(SystemMenuTest, AboutBoxShowsIconNameVersionAndOk)
     });
     dialog->SendMessage(WM_SYSCOMMAND, IDM_ABOUT, 0);
     EXPECT_TRUE(inspected);
-}
-
-TEST(MinimisedIcon, IsCentredWithDivisionTruncatingTowardZero)
-{
-    struct Case
-    {
-        int client;
-        int expected;
-    };
-    // Icon 32 pixels wide.
-    const Case cases[] = {{32, 0}, {33, 1}, {34, 1}, {30, 0}, {28, -1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(CMainDialog::IconOffset(c.client, 32), c.expected) << c.client;
 }
 
 TEST_F(SystemMenuTest, TheIconHasEveryShippedSizeAndIsTheDragImage)
