@@ -69,13 +69,14 @@ bench:
 	sh bench/run.sh
 
 # Vantrel for Windows, cross-built with MinGW-w64 into $(WIN_BUILD_DIR):
-# cli/vantrel-cli.exe. The first build on a machine also builds DCMTK and
+# cli/vantrel-cli.exe, ui/vantrel.exe, Vantrel-<version>-win64.zip and
+# Vantrel-<version>-setup.exe. The first build on a machine also builds DCMTK and
 # GoogleTest for Windows, cached in ${VANTREL_CACHE:-/var/cache/vantrel}.
 windows:
 	sh scripts/windows-deps.sh
 	cmake -S . -B $(WIN_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_PREFIX_PATH="$$(sh scripts/windows-deps.sh --prefixes)" -DCMAKE_BUILD_TYPE=Release \
-	    -DVANTREL_BUILD_UI=OFF -DVANTREL_BUILD_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	    -DVANTREL_BUILD_UI=ON -DVANTREL_BUILD_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
 	    -DVANTREL_LINUX_CLI=$(CURDIR)/$(BUILD_DIR)/cli/vantrel-cli $(WIN_CMAKE_FLAGS)
 	cmake --build $(WIN_BUILD_DIR) -j $(JOBS)
 

@@ -16,9 +16,9 @@ enum class ControlKind
 
 struct ControlTemplate
 {
-    int id;           // -1 (IDC_STATIC) for a control no code addresses
+    int id; // -1 (IDC_STATIC) for a control no code addresses
     ControlKind kind;
-    const char* text; // caption; for an SS_ICON static, unused (the icon comes from the dialog)
+    const char* text; // caption; for an SS_ICON static "#<id>", icon <id> of the resources
     int x, y, cx, cy; // dialog units
     unsigned style;   // WS_* with the kind's own BS_*/ES_*/SS_* bits
 };

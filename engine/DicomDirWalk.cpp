@@ -1,4 +1,5 @@
 // Reading the DICOMDIR and, for each image it names, the image's header.
+#include "LargeStackThreads.h"
 #include "LocaleText.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
@@ -13,11 +14,31 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
 // Values longer than this (above all the pixel data) are left on disk.
 constexpr Uint32 kMaxReadLength = 4096;
+
+// Headers are read by a few threads at once: on a cold cache each read
+// waits for the disk, and several waits overlap; on a warm one the parse
+// itself is spread over the cores. Beyond four the gain flattens, while each
+// thread reserves a large stack.
+constexpr unsigned kMaxHeaderThreads = 4;
+
+// The toolkit takes about 1.5 KiB of stack per nested sequence: this is deep
+// enough for an image with half a million. Only address space: memory is
+// taken as deep as a parse really goes.
+constexpr std::size_t kHeaderThreadStack = std::size_t(1) << 30;
+
+std::size_t HeaderThreadCount(std::size_t images)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t wanted = std::min(cores == 0 ? 2U : cores, kMaxHeaderThreads);
+    return std::max<std::size_t>(1, std::min(wanted, images));
+}
 
 // Characters that cannot, or should not, stand in a file name.
 constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
@@ -79,6 +100,39 @@ void CRenameJob::WalkDicomDir(DcmDirectoryRecord& root)
             for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
                 for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image))
                     AddImage(*image);
+    ReadImageHeaders();
+}
+
+void CRenameJob::ReadImageHeaders()
+{
+    // Every record is in place before any header is read, and each task
+    // writes only its own record: the records keep their order, and which
+    // thread reads which header changes nothing.
+    std::atomic<std::size_t> next{0};
+    RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t) {
+        CharacterSetConverter characterSets;
+        for (std::size_t index = next++; index < m_headerReads.size(); index = next++)
+            ReadImageHeader(m_headerReads[index], characterSets);
+    });
+    m_headerReads.clear();
+    m_headerReads.shrink_to_fit();
+}
+
+void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const
+{
+    CImageRecord& image = *read.image;
+    auto file = std::make_unique<DcmFileFormat>();
+    // A file that is missing, unreadable or not DICOM still gives a record,
+    // with whatever could be parsed. Only a regular file is read: a link
+    // could point anywhere, and a device or pipe could block the run.
+    if (read.isPlainFile)
+        file->loadFile(OFFilename(image.m_sourcePath.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength,
+                       ERM_autoDetect);
+    std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
+    if (dataset)
+        ReadImageAttributes(*dataset, image, characterSets);
+    file.reset();
+    dataset.reset();
 }
 
 void CRenameJob::AddImage(DcmDirectoryRecord& record)
@@ -111,23 +165,13 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     AddSourceEntry(usedId);
     image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(usedId));
 
-    auto file = std::make_unique<DcmFileFormat>();
-    // A file that is missing, unreadable or not DICOM still gives a record,
-    // with whatever could be parsed. Only a regular file is read: a link
-    // could point anywhere, and a device or pipe could block the run.
-    if (isPlainFile)
-        file->loadFile(OFFilename(image->m_sourcePath.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                       ERM_autoDetect);
-    std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
-    if (dataset)
-        ReadImageAttributes(*dataset, *image);
-
+    // The header is read once the walk is done (ReadImageHeaders).
+    m_headerReads.push_back({image.get(), isPlainFile});
     m_images.push_back(std::move(image));
-    file.reset();
-    dataset.reset();
 }
 
-void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
+void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image,
+                                     CharacterSetConverter& characterSets) const
 {
     OFString value;
     std::string characterSet;
@@ -138,7 +182,7 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image)
     // UTF-8, whatever the locale, then cleaned.
     auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
         if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
-            field = m_characterSets.ToUtf8(ToStdString(value), characterSet, delimiters);
+            field = characterSets.ToUtf8(ToStdString(value), characterSet, delimiters);
             CleanNameComponent(field);
         }
     };

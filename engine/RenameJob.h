@@ -67,7 +67,18 @@ private:
     void WalkDicomDir(DcmDirectoryRecord& root);
     void AddImage(DcmDirectoryRecord& record);
     void AddSourceEntry(const std::string& referencedFileId);
-    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image);
+
+    // An image whose header is still to be read, and whether its file may be opened.
+    struct HeaderRead
+    {
+        CImageRecord* image = nullptr;
+        bool isPlainFile = false;
+    };
+    // Reads the headers of all walked images, several at a time. Each header
+    // fills only its own record; the converter belongs to one thread.
+    void ReadImageHeaders();
+    void ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const;
+    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;
 
     // Output naming.
     void CollectSeriesMax();
@@ -86,6 +97,7 @@ private:
     std::vector<std::unique_ptr<CImageRecord>> m_images;
     std::vector<std::unique_ptr<SeriesMax>> m_seriesMax;
     std::vector<std::unique_ptr<std::string>> m_sourceEntries;
+    std::vector<HeaderRead> m_headerReads; // during the walk only
     std::int32_t m_maxSeries = 0;
 
     // Indices over m_seriesMax and m_sourceEntries, so that a run with many
@@ -94,7 +106,6 @@ private:
     std::unordered_set<std::string> m_sourceEntrySet;
 
     fileset::PathResolver m_resolver;
-    CharacterSetConverter m_characterSets;
 
     TransferOutcome m_transferOutcome = TransferOutcome::Completed;
     bool m_removalFailed = false;

@@ -2,7 +2,7 @@
 
 #include "Resource.h"
 
-#include "dialog/qt/WinTypes.h"
+#include "dialog/WinTypes.h"
 
 using namespace win;
 
@@ -14,16 +14,19 @@ constexpr unsigned kEditStyle = ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTO
 const DialogTemplate kAboutDialog{
     IDD_ABOUT_DIALOG,
     "About Vantrel",
-    0, 0, 235, 55,
-    "MS Shell Dlg", 8,
+    0,
+    0,
+    235,
+    55,
+    "MS Shell Dlg",
+    8,
     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
     0,
     {
-        {IDC_STATIC, ControlKind::Static, kAppIconResource, 11, 17, 20, 20, SS_ICON | kChild},
+        {IDC_STATIC, ControlKind::Static, "#128", 11, 17, 20, 20, SS_ICON | kChild}, // icon IDI_APP_ICON
         {IDC_STATIC, ControlKind::Static, "Vantrel Version 1.0", 40, 10, 119, 8,
          SS_LEFT | SS_NOPREFIX | WS_GROUP | kChild},
-        {IDOK, ControlKind::PushButton, "OK", 178, 7, 50, 16,
-         BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP | kChild},
+        {IDOK, ControlKind::PushButton, "OK", 178, 7, 50, 16, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP | kChild},
     },
 };
 
@@ -34,8 +37,12 @@ const DialogTemplate kAboutDialog{
 const DialogTemplate kMainDialog{
     IDD_MAIN_DIALOG,
     "Vantrel",
-    0, 0, 296, 148,
-    "MS Shell Dlg", 8,
+    0,
+    0,
+    296,
+    148,
+    "MS Shell Dlg",
+    8,
     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
     WS_EX_APPWINDOW,
     {
@@ -45,10 +52,8 @@ const DialogTemplate kMainDialog{
         {IDC_STATIC, ControlKind::GroupBox, "Source/Destination", 7, 7, 282, 53, BS_GROUPBOX | kChild},
         {IDC_STATIC, ControlKind::Static, "Source Folder:", 26, 22, 48, 8, SS_RIGHT | kChild},
         {IDC_STATIC, ControlKind::Static, "Destination Folder:", 12, 41, 62, 8, SS_RIGHT | kChild},
-        {IDC_BROWSE_SOURCE, ControlKind::PushButton, "...", 266, 20, 13, 12,
-         BS_PUSHBUTTON | WS_TABSTOP | kChild},
-        {IDC_BROWSE_DEST, ControlKind::PushButton, "...", 266, 39, 13, 12,
-         BS_PUSHBUTTON | WS_TABSTOP | kChild},
+        {IDC_BROWSE_SOURCE, ControlKind::PushButton, "...", 266, 20, 13, 12, BS_PUSHBUTTON | WS_TABSTOP | kChild},
+        {IDC_BROWSE_DEST, ControlKind::PushButton, "...", 266, 39, 13, 12, BS_PUSHBUTTON | WS_TABSTOP | kChild},
         {IDC_STATIC, ControlKind::GroupBox, "Options", 7, 61, 282, 39, BS_GROUPBOX | kChild},
         {IDC_RENAME, ControlKind::PushButton, "Rename", 85, 121, 50, 14,
          BS_DEFPUSHBUTTON | WS_DISABLED | WS_TABSTOP | kChild},
@@ -65,11 +70,8 @@ const DialogTemplate kMainDialog{
 const DialogTemplate* FindDialogTemplate(int id)
 {
     switch (id) {
-    case IDD_ABOUT_DIALOG:
-        return &kAboutDialog;
-    case IDD_MAIN_DIALOG:
-        return &kMainDialog;
-    default:
-        return nullptr;
+    case IDD_ABOUT_DIALOG: return &kAboutDialog;
+    case IDD_MAIN_DIALOG: return &kMainDialog;
+    default: return nullptr;
     }
 }

@@ -2,7 +2,7 @@
 
 // Resource numbers: dialog templates, strings, icons, controls and commands.
 
-#include "dialog/qt/WinTypes.h"
+#include "dialog/WinTypes.h"
 
 // "Exit" in the main dialog and "OK" in the About box.
 using win::IDOK;
@@ -30,5 +30,6 @@ inline constexpr int IDC_DELETE_SOURCE = 1009;
 // The system-menu command of the About entry; its low four bits are zero.
 inline constexpr unsigned IDM_ABOUT = 0x10;
 
-// The Qt resource that holds icon 128, every size and colour depth in one file.
-inline constexpr const char* kAppIconResource = ":/vantrel/vantrel.ico";
+// The Qt resource that holds icon 128, every size and colour depth in one
+// file (on Windows, icon 128 of the program's resources).
+inline constexpr const char* kAppIconResource = ":/vantrel/128.ico";

@@ -4,7 +4,9 @@
 #include "res/Resource.h"
 #include "res/VersionInfo.h"
 
-CAboutDialog::CAboutDialog(QWidget* parent) : CDialog(*FindDialogTemplate(IDD_ABOUT_DIALOG), parent) {}
+CAboutDialog::CAboutDialog(CWnd* parent) : CDialog(*FindDialogTemplate(IDD_ABOUT_DIALOG), parent)
+{
+}
 
 CAboutDialog::~CAboutDialog() = default;
 
@@ -17,10 +19,8 @@ bool CAboutDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     // The full version data, where a person pointing at the box finds it.
-    setToolTip(QStringLiteral("%1 %2\n%3\n%4")
-                   .arg(QString::fromUtf8(VersionInfo::kProductName), QString::fromUtf8(VersionInfo::kFileVersion),
-                        QString::fromUtf8(VersionInfo::kFileDescription),
-                        QString::fromUtf8(VersionInfo::kCopyright)));
+    SetToolTipText(std::string(VersionInfo::kProductName) + " " + VersionInfo::kFileVersion + "\n" +
+                   VersionInfo::kFileDescription + "\n" + VersionInfo::kCopyright);
     return true;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dialog/qt/Dialog.h"
+#include "dialog/Dialog.h"
 
 // The About box: icon, name and version, OK.
 class CAboutDialog : public CDialog
 {
 public:
-    explicit CAboutDialog(QWidget* parent = nullptr);
+    explicit CAboutDialog(CWnd* parent = nullptr);
     ~CAboutDialog() override;
 
 protected:

@@ -2,16 +2,14 @@
 
 #include "AboutDialog.h"
 
+#include "dialog/DiscardInput.h"
+#include "dialog/MessageBox.h"
+#include "dialog/WinApp.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
-#include "dialog/qt/DiscardInput.h"
-#include "dialog/qt/MessageBox.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
-
-#include <QPainter>
-#include <QPaintEvent>
 
 #include <cstdio>
 
@@ -21,8 +19,8 @@ constexpr const char* kPickerTitle = "Select a DICOM folder...";
 
 } // namespace
 
-CMainDialog::CMainDialog(QWidget* parent)
-    : CDialog(*FindDialogTemplate(IDD_MAIN_DIALOG), parent), m_hIcon(QString::fromLatin1(kAppIconResource))
+CMainDialog::CMainDialog(CWnd* parent)
+    : CDialog(*FindDialogTemplate(IDD_MAIN_DIALOG), parent), m_hIcon(LoadAppIcon(IDI_APP_ICON))
 {
 }
 
@@ -86,20 +84,21 @@ int CMainDialog::IconOffset(int clientExtent, int iconExtent)
 void CMainDialog::OnPaint()
 {
     if (IsIconic()) {
-        QPainter painter(this);
-        const QRect client = rect();
-        painter.fillRect(client, palette().window()); // the icon's background
+        CPaintDC dc(this);
+        dc.EraseIconBackground();
         const int iconWidth = GetSystemMetrics(win::SM_CXICON);
         const int iconHeight = GetSystemMetrics(win::SM_CYICON);
-        const int x = IconOffset(client.width(), iconWidth);
-        const int y = IconOffset(client.height(), iconHeight);
-        m_hIcon.paint(&painter, QRect(x, y, iconWidth, iconHeight));
+        CRect client;
+        GetClientRect(&client);
+        const int x = IconOffset(client.Width(), iconWidth);
+        const int y = IconOffset(client.Height(), iconHeight);
+        dc.DrawIcon(x, y, m_hIcon);
     } else {
         CDialog::OnPaint();
     }
 }
 
-QIcon CMainDialog::OnQueryDragIcon()
+HICON CMainDialog::OnQueryDragIcon()
 {
     return m_hIcon;
 }
@@ -116,8 +115,7 @@ std::string CMainDialog::BrowseForFolder(bool destination)
     BrowseInfo info;
     info.owner = this;
     info.title = kPickerTitle;
-    info.flags = win::BIF_RETURNONLYFSDIRS | win::BIF_DONTGOBELOWDOMAIN | win::BIF_STATUSTEXT |
-                 win::BIF_NEWDIALOGSTYLE;
+    info.flags = win::BIF_RETURNONLYFSDIRS | win::BIF_DONTGOBELOWDOMAIN | win::BIF_STATUSTEXT | win::BIF_NEWDIALOGSTYLE;
     if (!destination)
         info.flags |= win::BIF_NONEWFOLDERBUTTON;
     info.callback = &CMainDialog::BrowseCallback;
@@ -178,8 +176,8 @@ void CMainDialog::OnRename()
     // not be renamed with the other folder's DICOMDIR, nor have that deleted.
     RunSettings settings;
     std::string problem;
-    if (!RenameService::MakeSettings(
-            RunRequest{m_sourceFolder, m_destFolder, m_useDate != 0, m_deleteSource != 0}, settings, problem)) {
+    if (!RenameService::MakeSettings(RunRequest{m_sourceFolder, m_destFolder, m_useDate != 0, m_deleteSource != 0},
+                                     settings, problem)) {
         AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }

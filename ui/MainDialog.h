@@ -1,11 +1,9 @@
 #pragma once
 
-#include "dialog/qt/Dialog.h"
-#include "dialog/qt/FolderPicker.h"
+#include "dialog/Dialog.h"
+#include "dialog/FolderPicker.h"
 
 #include "engine/RenameService.h"
-
-#include <QIcon>
 
 #include <string>
 
@@ -15,7 +13,7 @@
 class CMainDialog : public CDialog, public RunFeedback
 {
 public:
-    explicit CMainDialog(QWidget* parent = nullptr);
+    explicit CMainDialog(CWnd* parent = nullptr);
     ~CMainDialog() override;
 
     // RunFeedback
@@ -37,7 +35,7 @@ protected:
 
     void OnSysCommand(unsigned id, long lParam);
     void OnPaint();
-    QIcon OnQueryDragIcon();
+    HICON OnQueryDragIcon();
     void OnBrowseSource();
     void OnBrowseDest();
     void OnRename();
@@ -49,7 +47,7 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-    QIcon m_hIcon;
+    HICON m_hIcon;
     std::string m_sourceFolder;
     std::string m_destFolder;
     std::string m_dicomDirPath;

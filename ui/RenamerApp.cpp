@@ -2,15 +2,15 @@
 
 #include "MainDialog.h"
 
+#include "dialog/MessageBox.h"
+#include "dialog/WinTypes.h"
 #include "engine/RenameService.h"
-#include "dialog/qt/MessageBox.h"
-#include "dialog/qt/WinTypes.h"
 #include "res/VersionInfo.h"
 
-#include <QApplication>
-
 // Message boxes carry the program's name, whatever the executable is called.
-CRenamerApp::CRenamerApp() : CWinApp(VersionInfo::kProductName) {}
+CRenamerApp::CRenamerApp() : CWinApp(VersionInfo::kProductName)
+{
+}
 
 CRenamerApp::~CRenamerApp() = default;
 
@@ -18,7 +18,7 @@ bool CRenamerApp::InitInstance()
 {
     CWinApp::InitInstance();
     SetRegistryKey("Local AppWizard-Generated Applications");
-    QApplication::setApplicationVersion(QString::fromUtf8(VersionInfo::kProductVersion));
+    SetAppVersion(VersionInfo::kProductVersion);
 
     RenameService::ConfigureToolkitLogging(false);
     std::string problem;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialog/qt/WinApp.h"
+#include "dialog/WinApp.h"
 
 // The application: checks the DICOM dictionary, shows the main dialog
 // modally and ends when it closes.

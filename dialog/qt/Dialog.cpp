@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -36,12 +37,9 @@ bool HasStyle(unsigned style, unsigned bits)
 Qt::Alignment StaticAlignment(unsigned style)
 {
     switch (style & win::SS_TYPEMASK) {
-    case win::SS_CENTER:
-        return Qt::AlignHCenter | Qt::AlignTop;
-    case win::SS_RIGHT:
-        return Qt::AlignRight | Qt::AlignTop;
-    default:
-        return Qt::AlignLeft | Qt::AlignTop;
+    case win::SS_CENTER: return Qt::AlignHCenter | Qt::AlignTop;
+    case win::SS_RIGHT: return Qt::AlignRight | Qt::AlignTop;
+    default: return Qt::AlignLeft | Qt::AlignTop;
     }
 }
 
@@ -201,9 +199,7 @@ void CDialog::BuildControls()
             widget = button;
             break;
         }
-        case ControlKind::CheckBox:
-            widget = new QCheckBox(text, this);
-            break;
+        case ControlKind::CheckBox: widget = new QCheckBox(text, this); break;
         case ControlKind::GroupBox: {
             auto* box = new QGroupBox(text, this);
             // Like the platform's group box: a frame behind the controls it
@@ -224,7 +220,9 @@ void CDialog::BuildControls()
             if ((control.style & win::SS_TYPEMASK) == win::SS_ICON) {
                 // An icon static takes the size of the icon it shows.
                 const int size = GetSystemMetrics(win::SM_CXICON);
-                label->setPixmap(QIcon(text).pixmap(size, size));
+                // "#128" names icon 128 of the resources, as in a resource script.
+                const QIcon icon = text.startsWith(QLatin1Char('#')) ? LoadAppIcon(text.mid(1).toInt()) : QIcon(text);
+                label->setPixmap(icon.pixmap(size, size));
                 geometry.setSize(QSize(size, size));
             } else {
                 label->setTextFormat(Qt::PlainText);
@@ -309,7 +307,9 @@ bool CDialog::UpdateData(bool saveAndValidate)
     return true;
 }
 
-void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
 
 bool CDialog::OnInitDialog()
 {
@@ -349,6 +349,16 @@ void CDialog::SetIcon(const QIcon& icon, bool)
 {
     // Qt keeps one window icon in every size; big and small are the same.
     setWindowIcon(icon);
+}
+
+void CDialog::GetClientRect(CRect* clientRect) const
+{
+    *clientRect = CRect{0, 0, width(), height()};
+}
+
+void CDialog::SetToolTipText(const std::string& text)
+{
+    setToolTip(ToQString(text));
 }
 
 void CDialog::UpdateWindow()
@@ -469,4 +479,24 @@ void CDialog::SetNextModalAnswer(ModalAnswer answer)
 void CDialog::ResetModalAnswers()
 {
     ModalAnswers().clear();
+}
+
+// ---------------------------------------------------------------- painting
+
+CPaintDC::CPaintDC(CDialog* window) : m_window(window), m_painter(std::make_unique<QPainter>(window))
+{
+}
+
+CPaintDC::~CPaintDC() = default;
+
+void CPaintDC::EraseIconBackground()
+{
+    m_painter->fillRect(m_window->rect(), m_window->palette().window());
+}
+
+void CPaintDC::DrawIcon(int x, int y, const HICON& icon)
+{
+    const int width = GetSystemMetrics(win::SM_CXICON);
+    const int height = GetSystemMetrics(win::SM_CYICON);
+    icon.paint(m_painter.get(), QRect(x, y, width, height));
 }

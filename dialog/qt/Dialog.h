@@ -1,26 +1,28 @@
 #pragma once
 
 #include "Button.h"
-#include "dialog/DialogTemplate.h"
 #include "DialogUnits.h"
+#include "Handles.h"
 #include "Menu.h"
 #include "MessageMap.h"
+#include "dialog/DialogTemplate.h"
 
 #include <QDialog>
 #include <QIcon>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class CDialog;
+class QPainter;
 
 // Carries the direction of one UpdateData call to DoDataExchange.
 class CDataExchange
 {
 public:
-    CDataExchange(CDialog& dialog, bool saveAndValidate)
-        : m_dialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDataExchange(CDialog& dialog, bool saveAndValidate) : m_dialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
 
     CDialog& m_dialog;
     const bool m_bSaveAndValidate; // true: controls -> fields; false: fields -> controls
@@ -32,6 +34,17 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value);
 void DDX_Check(CDataExchange* pDX, int id, int& value);
 // Binds `control` to the button with `id` the first time.
 void DDX_Control(CDataExchange* pDX, int id, CButton& control);
+
+// A rectangle in pixels.
+struct CRect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
 
 // A dialog window built from a template. Handlers are reached through the
 // message maps of the class and its bases; what no entry handles gets the
@@ -63,8 +76,11 @@ public:
     CMenu* GetSystemMenu(bool revert);
     void SetIcon(const QIcon& icon, bool bigIcon);
     bool IsIconic() const { return isMinimized(); }
+    void GetClientRect(CRect* rect) const;
     // Paints the window now, without processing any input.
     void UpdateWindow();
+    // A tip shown while the mouse rests on the dialog's background.
+    void SetToolTipText(const std::string& text);
 
     const DialogTemplate& Template() const { return m_template; }
     const DialogBaseUnits& BaseUnits() const { return m_baseUnits; }
@@ -111,3 +127,22 @@ private:
 
 // The system's standard size of the item `index` names (SM_CXICON, SM_CYICON).
 int GetSystemMetrics(int index);
+
+// Painting a window while it handles WM_PAINT (inside its paint event).
+class CPaintDC
+{
+public:
+    explicit CPaintDC(CDialog* window);
+    ~CPaintDC();
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
+
+    // Fills the window with its background, under the minimised icon.
+    void EraseIconBackground();
+    // Draws `icon` at the system's icon size with its top left at x, y.
+    void DrawIcon(int x, int y, const HICON& icon);
+
+private:
+    CDialog* m_window;
+    std::unique_ptr<QPainter> m_painter;
+};

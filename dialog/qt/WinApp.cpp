@@ -67,15 +67,9 @@ void ReleaseHeldMessages()
     for (const HeldMessage& held : HeldMessages()) {
         const QByteArray text = held.text.toLocal8Bit();
         switch (held.type) {
-        case QtDebugMsg:
-            qDebug("%s", text.constData());
-            break;
-        case QtInfoMsg:
-            qInfo("%s", text.constData());
-            break;
-        default:
-            qWarning("%s", text.constData());
-            break;
+        case QtDebugMsg: qDebug("%s", text.constData()); break;
+        case QtInfoMsg: qInfo("%s", text.constData()); break;
+        default: qWarning("%s", text.constData()); break;
         }
     }
     HeldMessages().clear();
@@ -134,6 +128,16 @@ int CWinApp::Run(int& argc, char** argv)
     m_pMainWnd = nullptr;
     m_application.reset();
     return exitCode;
+}
+
+void CWinApp::SetAppVersion(const std::string& version)
+{
+    QApplication::setApplicationVersion(QString::fromStdString(version));
+}
+
+QIcon LoadAppIcon(int id)
+{
+    return QIcon(QStringLiteral(":/vantrel/%1.ico").arg(id));
 }
 
 CWinApp* AfxGetApp()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,9 @@ public:
     // entering an event loop of the application's own.
     virtual bool InitInstance();
 
+    // The version the application reports (QApplication::applicationVersion).
+    void SetAppVersion(const std::string& version);
+
     // Keeps the key's name; nothing is read from or stored under it.
     void SetRegistryKey(const std::string& key) { m_registryKey = key; }
     const std::string& RegistryKey() const { return m_registryKey; }
@@ -46,6 +50,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// Icon `id` of the program's resources: the Qt resource :/vantrel/<id>.ico.
+QIcon LoadAppIcon(int id);
 QWidget* AfxGetMainWnd();
 
 // Why the program cannot show a window here, or empty when it can try: no

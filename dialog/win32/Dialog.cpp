@@ -2,8 +2,8 @@
 
 #include "TemplateBuilder.h"
 #include "TextConvert.h"
-#include "WinApp.h"
 #include "Win32.h"
+#include "WinApp.h"
 
 #include <algorithm>
 #include <deque>
@@ -70,11 +70,8 @@ struct DialogProcedure
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORBTN:
-        case WM_CTLCOLOREDIT:
-            return result;
-        default:
-            ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
-            return TRUE;
+        case WM_CTLCOLOREDIT: return result;
+        default: ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result); return TRUE;
         }
     }
 };
@@ -204,7 +201,9 @@ bool CDialog::UpdateData(bool saveAndValidate)
     return true;
 }
 
-void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
 
 bool CDialog::OnInitDialog()
 {

@@ -18,8 +18,7 @@ class CDialog;
 class CDataExchange
 {
 public:
-    CDataExchange(CDialog& dialog, bool saveAndValidate)
-        : m_dialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDataExchange(CDialog& dialog, bool saveAndValidate) : m_dialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
 
     CDialog& m_dialog;
     const bool m_bSaveAndValidate; // true: controls -> fields; false: fields -> controls

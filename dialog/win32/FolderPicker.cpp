@@ -1,8 +1,8 @@
 #include "FolderPicker.h"
 
 #include "TextConvert.h"
-#include "Wnd.h"
 #include "Win32.h"
+#include "Wnd.h"
 
 #include <deque>
 

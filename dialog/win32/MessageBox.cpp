@@ -1,9 +1,9 @@
 #include "MessageBox.h"
 
 #include "TextConvert.h"
+#include "Win32.h"
 #include "WinApp.h"
 #include "Wnd.h"
-#include "Win32.h"
 
 #include <deque>
 
@@ -39,8 +39,8 @@ int AfxMessageBox(const std::string& text, unsigned type, CWnd* owner, const std
     }
 
     const std::string shown = details.empty() ? text : text + "\n\n" + details;
-    const int answer = ::MessageBoxW(owner ? owner->m_hWnd : nullptr, ToWide(shown).c_str(), ToWide(caption).c_str(),
-                                     type);
+    const int answer =
+        ::MessageBoxW(owner ? owner->m_hWnd : nullptr, ToWide(shown).c_str(), ToWide(caption).c_str(), type);
     return answer != 0 ? answer : IDOK;
 }
 

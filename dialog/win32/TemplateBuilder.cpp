@@ -67,12 +67,9 @@ std::uint16_t ControlClassOrdinal(ControlKind kind)
     switch (kind) {
     case ControlKind::PushButton:
     case ControlKind::CheckBox:
-    case ControlKind::GroupBox:
-        return 0x0080; // Button
-    case ControlKind::Edit:
-        return 0x0081; // Edit
-    case ControlKind::Static:
-        break;
+    case ControlKind::GroupBox: return 0x0080; // Button
+    case ControlKind::Edit: return 0x0081;     // Edit
+    case ControlKind::Static: break;
     }
     return 0x0082; // Static
 }

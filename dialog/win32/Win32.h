@@ -11,6 +11,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// The others need <windows.h> first.
 #include <commctrl.h>
 #include <shlobj.h>
 

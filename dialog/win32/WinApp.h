@@ -25,6 +25,11 @@ public:
     // entering a message loop of the application's own.
     virtual bool InitInstance();
 
+    // The version the application reports; the version resource carries it
+    // for Windows itself.
+    void SetAppVersion(const std::string& version) { m_version = version; }
+    const std::string& AppVersion() const { return m_version; }
+
     // Keeps the key's name; nothing is read from or stored under it.
     void SetRegistryKey(const std::string& key) { m_registryKey = key; }
     const std::string& RegistryKey() const { return m_registryKey; }
@@ -42,6 +47,7 @@ public:
 
 private:
     std::string m_registryKey;
+    std::string m_version;
 };
 
 CWinApp* AfxGetApp();

@@ -212,6 +212,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExistingTarget,
                          ::testing::Values(StopCase{"Copy", false}, StopCase{"MoveAndDelete", true}),
                          [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.label; });
 
+TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
+{
+    // Enough images that the headers are read by several threads at once:
+    // the transfer still starts after all of them and stops at the third.
+    constexpr int kCount = 60;
+    TempDir dir;
+    std::vector<FileSetImage> images;
+    for (int index = 0; index < kCount; ++index)
+        images.push_back({"IMAGES\\IM" + std::to_string(index), Img("1", std::to_string(index + 1).c_str())});
+    fixtures::WriteFileSet(dir / "src", images);
+    MakeFolder(dir / "out");
+    fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA", "keep me");
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out", false, true), feedback);
+
+    const std::vector<RecordingFeedback::Event> expected = {{false, "Working... (file 0/60)"},
+                                                            {false, "Working... (file 1/60)"},
+                                                            {false, "Working... (file 2/60)"},
+                                                            {true, kCopyError}};
+    EXPECT_EQ(feedback.events, expected);
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
+                                                                "DOE_JOHN.MR.HEAD.1.03.IMA"}));
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA"), "keep me");
+    EXPECT_FALSE(Exists(dir / "src/IMAGES/IM0"));
+    EXPECT_FALSE(Exists(dir / "src/IMAGES/IM1"));
+    for (int index = 2; index < kCount; ++index)
+        EXPECT_TRUE(Exists(dir / ("src/IMAGES/IM" + std::to_string(index)))) << index;
+    EXPECT_TRUE(Exists(dir / "src/DICOMDIR"));
+}
+
 TEST(Transfer, TwoRecordsWithTheSameNameStopAtTheSecond)
 {
     TempDir dir;

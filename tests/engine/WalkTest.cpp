@@ -232,6 +232,37 @@ TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
     EXPECT_EQ(DestNames(job), (std::vector<std::string>{"...0.0.IMA", "...0.0.IMA"}));
 }
 
+TEST(Walk, UnreadableFilesAmongManyKeepTheirPlaceAndEmptyNameParts)
+{
+    // Enough images that the headers are read by several threads at once.
+    TempDir dir;
+    std::vector<fixtures::FileSetImage> images;
+    for (int index = 0; index < 60; ++index) {
+        ImageHeader header = Img("1", std::to_string(index + 1).c_str());
+        header.patientName = "PATIENT^" + std::to_string(index);
+        images.push_back({"IMAGES\\IM" + std::to_string(index), header});
+    }
+    fixtures::WriteFileSet(dir / "src", images);
+    fixtures::WriteBytes(dir / "src/IMAGES/IM17", "plain text, not DICOM");
+    ASSERT_EQ(::unlink((dir / "src/IMAGES/IM41").c_str()), 0);
+
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    ASSERT_EQ(job.Images().size(), 60u);
+    for (int index = 0; index < 60; ++index) {
+        const CImageRecord& image = *job.Images()[index];
+        EXPECT_EQ(image.m_sourcePath, dir / ("src/IMAGES/IM" + std::to_string(index)));
+        if (index == 17 || index == 41) {
+            EXPECT_EQ(DestNames(job)[index], "...0.0.IMA");
+            EXPECT_TRUE(image.m_patientName.empty());
+            EXPECT_EQ(image.m_instanceNumber, 0);
+        } else {
+            EXPECT_EQ(image.m_patientName, "PATIENT_" + std::to_string(index));
+            EXPECT_EQ(image.m_instanceNumber, index + 1);
+        }
+    }
+}
+
 struct EncodingCase
 {
     fixtures::Encoding encoding;

@@ -4,6 +4,7 @@ keeps every image intact."""
 
 import os
 import shutil
+import struct
 import subprocess
 import unittest
 from unittest import mock
@@ -13,6 +14,21 @@ import relib
 
 PYDICOM_SET = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests"
 RUN_LIMIT = 120  # seconds; a walk that loops forever fails here
+
+
+def deeply_nested_image(levels):
+    """An image (explicit VR little endian) whose header holds `levels`
+    sequences, each inside an item of the one before."""
+    def element(group, number, vr, value):
+        return struct.pack("<HH2sH", group, number, vr, len(value)) + value
+    meta = element(0x0002, 0x0010, b"UI", b"1.2.840.10008.1.2.1\0")
+    meta = element(0x0002, 0x0000, b"UL", struct.pack("<I", len(meta))) + meta
+    header = (element(0x0008, 0x0060, b"CS", b"MR") + element(0x0010, 0x0010, b"PN", b"DEEP^ONE")
+              + element(0x0020, 0x0011, b"IS", b"1 ") + element(0x0020, 0x0013, b"IS", b"2 "))
+    opening = (struct.pack("<HH2sHI", 0x0040, 0xA730, b"SQ", 0, 0xFFFFFFFF)
+               + struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF))
+    closing = struct.pack("<HHI", 0xFFFE, 0xE00D, 0) + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
+    return b"\0" * 128 + b"DICM" + meta + header + opening * levels + closing * levels
 
 
 class HostileInputTests(unittest.TestCase):
@@ -69,6 +85,21 @@ class HostileInputTests(unittest.TestCase):
                     box, expect_codes=(relib.EXIT_OK,) if planned else (relib.EXIT_NOTHING,))
                 # Only the fourth level holds images; the fifth and below are never visited.
                 self.assertEqual([os.path.basename(s) for s, _ in mapping], ["L4"][:planned])
+
+    def test_image_with_deeply_nested_sequences(self):
+        # The toolkit parses one nesting level per call level: such a header
+        # once overflowed the stack and ended the run. Under a sanitizer each
+        # level takes several times the stack, so the image is shallower there.
+        levels = 50000 if os.environ.get("RELIABILITY_SANITIZER_RUNTIME") else 200000
+        for options in ((), ("--delete-source",)):
+            with self.subTest(options=options):
+                box = self.sandbox()
+                self.three_images(box)
+                with open(os.path.join(box.source, "A", "IM2"), "wb") as stream:
+                    stream.write(deeply_nested_image(levels))
+                mapping, _, _ = self.run_checked(box, options=options, expect_codes=(relib.EXIT_OK,))
+                self.assertEqual(len(mapping), 3)
+                self.assertIn("DEEP_ONE.MR..1.2.IMA", [os.path.basename(d) for _, d in mapping])
 
     def test_referenced_file_ids_that_try_to_leave_the_source(self):
         hostile = ["..\\outside\\KEEP", "../outside/KEEP", "IMAGES\\..\\..\\outside\\KEEP",

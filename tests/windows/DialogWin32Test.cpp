@@ -40,7 +40,8 @@ class TemplateReader
 {
 public:
     explicit TemplateReader(std::vector<std::uint32_t> data)
-        : m_data(std::move(data)), m_words(reinterpret_cast<const std::uint16_t*>(m_data.data())),
+        : m_data(std::move(data)),
+          m_words(reinterpret_cast<const std::uint16_t*>(m_data.data())),
           m_size(m_data.size() * 2)
     {
     }
@@ -267,8 +268,8 @@ TEST_F(ProgramResources, VersionResourceCarriesEveryField)
     EXPECT_EQ(Value(L"ProductVersion"), L"1.0.0.1");
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                                 &length));
+    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\VarFileInfo\\Translation",
+                                 reinterpret_cast<void**>(&translation), &length));
     ASSERT_GE(length, 4u);
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 1252);

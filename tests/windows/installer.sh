@@ -18,7 +18,8 @@ command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed"
 [ -d "$pydicom" ] || { echo "skipped: python3-pydicom's file set is not installed"; exit 77; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this prefix's processes: what Wine started for the installer.
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 fail() {
     echo "FAILED: $*"
     exit 1

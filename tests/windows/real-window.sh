@@ -27,8 +27,9 @@ work=$(mktemp -d /tmp/vantrel-wine-XXXXXX)
 xvfb=""
 app=""
 cleanup() {
-    # Only this prefix's processes: the program and what Wine started for it.
-    [ -n "$app" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    # Only this prefix's processes: the program and what Wine started for it
+    # (its desktop, services).
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
