@@ -99,10 +99,12 @@ sleep 2
 # desktop, then each folder by typing its name; Return confirms. A key that
 # reaches the picker before it is ready is lost, and the dialog then rejects
 # the folder the picker showed: such a try is dismissed and made again.
+# After a try the focus is back on that button.
+keys Tab Tab Tab
 accepted=""
 for attempt in 1 2 3; do
-    keys Tab Tab Tab space
-    window 'Browse for Folder' 20 >/dev/null || { keys Escape; continue; }
+    keys space
+    window 'Browse for Folder' 20 >/dev/null || fail "the source button did not open the folder picker"
     sleep 1.5
     keys Down Right
     sleep 1
