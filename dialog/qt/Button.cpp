@@ -15,14 +15,3 @@ bool CButton::IsWindowEnabled() const
 {
     return m_button && m_button->isEnabled();
 }
-
-int CButton::GetCheck() const
-{
-    return m_button && m_button->isChecked() ? 1 : 0;
-}
-
-void CButton::SetCheck(int check)
-{
-    if (m_button)
-        m_button->setChecked(check != 0);
-}

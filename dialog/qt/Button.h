@@ -17,9 +17,6 @@ public:
     bool EnableWindow(bool enable = true);
     bool IsWindowEnabled() const;
 
-    int GetCheck() const;
-    void SetCheck(int check);
-
 private:
     QPointer<QAbstractButton> m_button;
 };

@@ -82,7 +82,6 @@ public:
     // A tip shown while the mouse rests on the dialog's background.
     void SetToolTipText(const std::string& text);
 
-    const DialogTemplate& Template() const { return m_template; }
     const DialogBaseUnits& BaseUnits() const { return m_baseUnits; }
 
     virtual const MessageMap* GetMessageMap() const;

@@ -140,11 +140,6 @@ QIcon LoadAppIcon(int id)
     return QIcon(QStringLiteral(":/vantrel/%1.ico").arg(id));
 }
 
-CWinApp* AfxGetApp()
-{
-    return g_application;
-}
-
 QWidget* AfxGetMainWnd()
 {
     return g_application ? g_application->m_pMainWnd.data() : nullptr;

@@ -32,9 +32,9 @@ public:
     // The version the application reports (QApplication::applicationVersion).
     void SetAppVersion(const std::string& version);
 
-    // Keeps the key's name; nothing is read from or stored under it.
-    void SetRegistryKey(const std::string& key) { m_registryKey = key; }
-    const std::string& RegistryKey() const { return m_registryKey; }
+    // The program keeps no settings: nothing is read from or stored under
+    // the key.
+    void SetRegistryKey(const std::string& /*key*/) {}
 
     // Starts the program: checks for a display, creates the QApplication,
     // runs InitInstance and, if it returns true, the event loop. Returns the
@@ -46,10 +46,8 @@ public:
 
 private:
     std::unique_ptr<QApplication> m_application;
-    std::string m_registryKey;
 };
 
-CWinApp* AfxGetApp();
 // Icon `id` of the program's resources: the Qt resource :/vantrel/<id>.ico.
 QIcon LoadAppIcon(int id);
 QWidget* AfxGetMainWnd();
