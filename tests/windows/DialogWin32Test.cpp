@@ -373,9 +373,16 @@ TEST_F(Win32MainDialog, SystemCommands16To31OpenTheAboutBoxOneAtATime)
 {
     std::vector<int> opened;
     for (unsigned command = 16; command <= 31; ++command) {
-        CDialog::SetNextModalAnswer([&opened](CDialog& box) {
+        CDialog::SetNextModalAnswer([&opened, this](CDialog& box) {
             opened.push_back(box.Template().id);
-            EXPECT_NE(box.m_hWnd, nullptr);
+            // Centred over the main dialog, which owns it.
+            RECT inner{};
+            RECT outer{};
+            ::GetWindowRect(box.m_hWnd, &inner);
+            ::GetWindowRect(dialog->m_hWnd, &outer);
+            EXPECT_EQ(::GetWindow(box.m_hWnd, GW_OWNER), dialog->m_hWnd);
+            EXPECT_NEAR(inner.left + inner.right, outer.left + outer.right, 2);
+            EXPECT_NEAR(inner.top + inner.bottom, outer.top + outer.bottom, 2);
             return IDOK;
         });
         dialog->SendMessage(WM_SYSCOMMAND, command, 0);
@@ -427,6 +434,16 @@ TEST_F(Win32MainDialog, PickedFileSetIsRenamedInPlaceWithTheLinuxNames)
     EXPECT_EQ(dialog->Text(IDC_DEST_FOLDER), set);
     for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
         EXPECT_TRUE(dialog->Enabled(id)) << id;
+
+    // The next picker opens on the folder chosen last, and only the
+    // destination picker may make a folder.
+    FolderPickerSeam::SetNextAnswer(""); // cancelled
+    dialog->Click(IDC_BROWSE_DEST);
+    const std::vector<FolderPickerRequest> destination = FolderPickerSeam::TakeRequests();
+    ASSERT_EQ(destination.size(), 1u);
+    EXPECT_EQ(destination[0].initialFolder, set);
+    EXPECT_TRUE(destination[0].newFolderButton);
+    EXPECT_EQ(dialog->Text(IDC_DEST_FOLDER), set);
 
     dialog->Click(IDC_RENAME);
     EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
