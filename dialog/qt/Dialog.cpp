@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "AnswerQueue.h"
 #include "TextConvert.h"
 #include "WinApp.h"
 
@@ -19,13 +20,12 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <deque>
 
 namespace {
 
-std::deque<CDialog::ModalAnswer>& ModalAnswers()
+AnswerQueue<CDialog::ModalAnswer>& ModalAnswers()
 {
-    static std::deque<CDialog::ModalAnswer> answers;
+    static AnswerQueue<CDialog::ModalAnswer> answers;
     return answers;
 }
 
@@ -283,11 +283,8 @@ int CDialog::DoModal()
 {
     Create();
     m_ending = false;
-    std::deque<ModalAnswer>& answers = ModalAnswers();
-    if (!answers.empty()) {
-        const ModalAnswer answer = std::move(answers.front());
-        answers.pop_front();
-        const int result = answer(*this);
+    if (const std::optional<ModalAnswer> answer = ModalAnswers().Take()) {
+        const int result = (*answer)(*this);
         setResult(result);
         return result;
     }
@@ -473,12 +470,12 @@ void CDialog::reject()
 
 void CDialog::SetNextModalAnswer(ModalAnswer answer)
 {
-    ModalAnswers().push_back(std::move(answer));
+    ModalAnswers().Push(std::move(answer));
 }
 
 void CDialog::ResetModalAnswers()
 {
-    ModalAnswers().clear();
+    ModalAnswers().Clear();
 }
 
 // ---------------------------------------------------------------- painting

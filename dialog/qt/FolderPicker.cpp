@@ -1,5 +1,6 @@
 #include "FolderPicker.h"
 
+#include "AnswerQueue.h"
 #include "TextConvert.h"
 #include "WinTypes.h"
 
@@ -9,20 +10,12 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <deque>
-
 namespace {
 
-struct SeamState
+AnswerQueue<std::string, FolderPickerRequest>& Seam()
 {
-    std::deque<std::string> answers;
-    std::vector<FolderPickerRequest> requests;
-};
-
-SeamState& Seam()
-{
-    static SeamState state;
-    return state;
+    static AnswerQueue<std::string, FolderPickerRequest> seam;
+    return seam;
 }
 
 QToolButton* NewFolderButton(QFileDialog& dialog)
@@ -115,32 +108,26 @@ std::string FolderPicker::Exec()
 std::string BrowseForFolderPath(const BrowseInfo& info)
 {
     FolderPicker picker(info);
-    SeamState& seam = Seam();
-    if (!seam.answers.empty()) {
-        const std::string answer = seam.answers.front();
-        seam.answers.pop_front();
-        seam.requests.push_back(FolderPickerRequest{info.owner, ToStdString(picker.Dialog().windowTitle()),
-                                                    ToStdString(picker.Dialog().directory().absolutePath()),
-                                                    picker.NewFolderAllowed(), picker.SidebarPlaces()});
-        return answer;
+    if (std::optional<std::string> answer = Seam().Take()) {
+        Seam().Record(FolderPickerRequest{info.owner, ToStdString(picker.Dialog().windowTitle()),
+                                          ToStdString(picker.Dialog().directory().absolutePath()),
+                                          picker.NewFolderAllowed(), picker.SidebarPlaces()});
+        return *answer;
     }
     return picker.Exec();
 }
 
 void FolderPickerSeam::SetNextAnswer(const std::string& folder)
 {
-    Seam().answers.push_back(folder);
+    Seam().Push(folder);
 }
 
 std::vector<FolderPickerRequest> FolderPickerSeam::TakeRequests()
 {
-    std::vector<FolderPickerRequest> requests;
-    requests.swap(Seam().requests);
-    return requests;
+    return Seam().TakeRequests();
 }
 
 void FolderPickerSeam::Reset()
 {
-    Seam().answers.clear();
-    Seam().requests.clear();
+    Seam().Clear();
 }

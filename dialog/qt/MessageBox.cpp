@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "AnswerQueue.h"
 #include "TextConvert.h"
 #include "WinApp.h"
 #include "WinTypes.h"
@@ -7,20 +8,12 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include <deque>
-
 namespace {
 
-struct SeamState
+AnswerQueue<int, MessageBoxRequest>& Seam()
 {
-    std::deque<int> answers;
-    std::vector<MessageBoxRequest> requests;
-};
-
-SeamState& Seam()
-{
-    static SeamState state;
-    return state;
+    static AnswerQueue<int, MessageBoxRequest> seam;
+    return seam;
 }
 
 QMessageBox::Icon IconOf(unsigned type)
@@ -47,12 +40,9 @@ int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner, const 
         owner = AfxGetMainWnd();
     const QString caption = QCoreApplication::applicationName();
 
-    SeamState& seam = Seam();
-    if (!seam.answers.empty()) {
-        const int answer = seam.answers.front();
-        seam.answers.pop_front();
-        seam.requests.push_back(MessageBoxRequest{text, ToStdString(caption), type, details, owner});
-        return answer;
+    if (const std::optional<int> answer = Seam().Take()) {
+        Seam().Record(MessageBoxRequest{text, ToStdString(caption), type, details, owner});
+        return *answer;
     }
 
     QMessageBox box(IconOf(type), caption, ToQString(text), QMessageBox::Ok, owner);
@@ -70,18 +60,15 @@ int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner, const 
 
 void MessageBoxSeam::SetNextAnswer(int answer)
 {
-    Seam().answers.push_back(answer);
+    Seam().Push(answer);
 }
 
 std::vector<MessageBoxRequest> MessageBoxSeam::TakeRequests()
 {
-    std::vector<MessageBoxRequest> requests;
-    requests.swap(Seam().requests);
-    return requests;
+    return Seam().TakeRequests();
 }
 
 void MessageBoxSeam::Reset()
 {
-    Seam().answers.clear();
-    Seam().requests.clear();
+    Seam().Clear();
 }
