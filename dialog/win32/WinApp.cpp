@@ -63,6 +63,10 @@ int CWinApp::Run(int&, char**)
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
+    // A run works inside a click and reads no messages; after five seconds
+    // Windows would cover the dialog with a frozen "Not Responding" copy,
+    // and the progress the run paints would no longer be seen.
+    ::DisableProcessWindowsGhosting();
     InitApplication();
 
     if (InitInstance()) {
