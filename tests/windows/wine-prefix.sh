@@ -10,11 +10,24 @@ prefix=$2
 mkdir -p "$(dirname "$prefix")"
 exec 8>"$prefix.lock"
 flock 8
-[ -f "$prefix/.vantrel-ready" ] && exit 0
+fonts() {
+    # Wine's own symbol font draws the title bar's buttons and the menus'
+    # marks; this Wine does not find it where Debian puts it.
+    for font in /usr/share/wine/fonts/marlett.ttf; do
+        [ -f "$font" ] && [ ! -f "$prefix/drive_c/windows/Fonts/$(basename "$font")" ] &&
+            cp "$font" "$prefix/drive_c/windows/Fonts/"
+    done
+    return 0
+}
+if [ -f "$prefix/.vantrel-ready" ]; then
+    fonts
+    exit 0
+fi
 rm -rf "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 wineserver --wait
+fonts
 touch "$prefix/.vantrel-ready"
