@@ -11,8 +11,7 @@
 
 // For a seam that records nothing but the answers it gave.
 struct NoRequest
-{
-};
+{};
 
 template <typename Answer, typename Request = NoRequest>
 class AnswerQueue

@@ -22,8 +22,7 @@ inline void PrintTo(const KeyCase& c, std::ostream* os)
 }
 
 class MatchKeyTable : public ::testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 TEST_P(MatchKeyTable, IgnoresCaseVersionAndTrailingDot)
 {
