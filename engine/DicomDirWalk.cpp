@@ -170,8 +170,7 @@ void CRenameJob::AddImage(DcmDirectoryRecord& record)
     m_images.push_back(std::move(image));
 }
 
-void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image,
-                                     CharacterSetConverter& characterSets) const
+void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const
 {
     OFString value;
     std::string characterSet;
