@@ -1,5 +1,5 @@
 // Reading the DICOMDIR and, for each image it names, the image's header.
-#include "LargeStackThreads.h"
+#include "platform/LargeStackThreads.h"
 #include "LocaleText.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
@@ -109,7 +109,7 @@ void CRenameJob::ReadImageHeaders()
     // writes only its own record: the records keep their order, and which
     // thread reads which header changes nothing.
     std::atomic<std::size_t> next{0};
-    RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t) {
+    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t) {
         CharacterSetConverter characterSets;
         for (std::size_t index = next++; index < m_headerReads.size(); index = next++)
             ReadImageHeader(m_headerReads[index], characterSets);

@@ -14,4 +14,8 @@
 // start do the work; when none can, `task(0)` runs on the calling thread.
 // An exception thrown by a task is passed on to the caller once every thread
 // has ended.
+namespace platform {
+
 void RunOnLargeStacks(std::size_t count, std::size_t stackBytes, const std::function<void(std::size_t worker)>& task);
+
+} // namespace platform

@@ -1,12 +1,16 @@
-#include "LargeStackThreads.h"
+#include "platform/LargeStackThreads.h"
 
-// POSIX threads rather than std::thread, which cannot be given a stack size.
-// MinGW-w64's posix thread model (winpthreads) offers the same calls.
-#include <pthread.h>
+// _beginthreadex rather than std::thread, which cannot be given a stack size.
+// STACK_SIZE_PARAM_IS_A_RESERVATION makes the size address space only: without
+// it Windows would commit the whole stack of every thread up front.
+#include <windows.h>
+
+#include <process.h>
 
 #include <exception>
 #include <vector>
 
+namespace platform {
 namespace {
 
 struct Worker
@@ -16,7 +20,7 @@ struct Worker
     std::exception_ptr failure;
 };
 
-void* RunWorker(void* argument)
+unsigned __stdcall RunWorker(void* argument)
 {
     auto& worker = *static_cast<Worker*>(argument);
     try {
@@ -24,18 +28,7 @@ void* RunWorker(void* argument)
     } catch (...) {
         worker.failure = std::current_exception();
     }
-    return nullptr;
-}
-
-bool StartThread(pthread_t& thread, std::size_t stackBytes, Worker& worker)
-{
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                   pthread_create(&thread, &attributes, RunWorker, &worker) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
+    return 0;
 }
 
 } // namespace
@@ -43,23 +36,28 @@ bool StartThread(pthread_t& thread, std::size_t stackBytes, Worker& worker)
 void RunOnLargeStacks(std::size_t count, std::size_t stackBytes, const std::function<void(std::size_t worker)>& task)
 {
     std::vector<Worker> workers(count);
-    std::vector<pthread_t> threads;
+    std::vector<HANDLE> threads;
     threads.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         workers[index].task = &task;
         workers[index].index = index;
-        pthread_t thread;
-        if (!StartThread(thread, stackBytes, workers[index]))
+        const uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(stackBytes), RunWorker, &workers[index],
+                                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (thread == 0)
             break;
-        threads.push_back(thread);
+        threads.push_back(reinterpret_cast<HANDLE>(thread));
     }
     if (threads.empty()) {
         task(0);
         return;
     }
-    for (pthread_t thread : threads)
-        pthread_join(thread, nullptr);
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
     for (std::size_t index = 0; index < threads.size(); ++index)
         if (workers[index].failure)
             std::rethrow_exception(workers[index].failure);
 }
+
+} // namespace platform
