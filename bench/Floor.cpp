@@ -28,7 +28,8 @@ bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;

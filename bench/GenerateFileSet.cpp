@@ -252,8 +252,8 @@ bool WriteFile(const std::string& path, const std::vector<unsigned char>& head, 
     return ok;
 }
 
-std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study, const Series& series,
-                                     int instance, const std::string& sopInstance)
+std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study, const Series& series, int instance,
+                                     const std::string& sopInstance)
 {
     const char* sopClass = kSopClasses[patient.modality];
     Writer ds;
@@ -302,11 +302,11 @@ std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study,
 // One directory record: offsets are patched once all positions are known.
 struct Record
 {
-    std::size_t itemStart = 0;   // offset of the item tag, within the sequence body
-    std::size_t nextField = 0;   // offset of the next-record value, within the sequence body
-    std::size_t lowerField = 0;  // offset of the lower-level value, within the sequence body
-    long next = -1;              // index of the next record on the same level
-    long lower = -1;             // index of the first lower-level record
+    std::size_t itemStart = 0;  // offset of the item tag, within the sequence body
+    std::size_t nextField = 0;  // offset of the next-record value, within the sequence body
+    std::size_t lowerField = 0; // offset of the lower-level value, within the sequence body
+    long next = -1;             // index of the next record on the same level
+    long lower = -1;            // index of the first lower-level record
 };
 
 class DicomDirBuilder
@@ -352,9 +352,9 @@ public:
         const std::size_t bodyStart = out.bytes.size();
 
         auto position = [&](long index) -> std::uint32_t {
-            return index < 0 ? 0
-                             : static_cast<std::uint32_t>(bodyStart +
-                                                          m_records[static_cast<std::size_t>(index)].itemStart);
+            return index < 0
+                       ? 0
+                       : static_cast<std::uint32_t>(bodyStart + m_records[static_cast<std::size_t>(index)].itemStart);
         };
         for (const Record& record : m_records) {
             m_body.PatchU32(record.nextField, position(record.next));
@@ -489,13 +489,12 @@ int main(int argc, char** argv)
                 const std::size_t pixelBytes = static_cast<std::size_t>(series.pixelKib) * 1024;
                 long previousImage = -1;
                 for (int instance = 1; instance <= series.images; ++instance, ++imageIndex) {
-                    const std::string fileName = nested ? Numbered("IM", instance - 1, 3)
-                                                        : Numbered("I", imageIndex, flatDigits);
+                    const std::string fileName =
+                        nested ? Numbered("IM", instance - 1, 3) : Numbered("I", imageIndex, flatDigits);
                     const std::string fileId = nested ? seriesFolder + "\\" + fileName : fileName;
                     const std::string path = nested ? seriesPath + "/" + fileName : folder + "/" + fileName;
                     const std::string sopInstance = Uid("3", imageIndex);
-                    const std::vector<unsigned char> head =
-                        ImageFile(patient, study, series, instance, sopInstance);
+                    const std::vector<unsigned char> head = ImageFile(patient, study, series, instance, sopInstance);
                     if (!WriteFile(path, head, pixels.data(), pixelBytes)) {
                         std::fprintf(stderr, "vantrel-bench-gen: cannot write %s\n", path.c_str());
                         return 1;

@@ -45,8 +45,8 @@ int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
         return kExitOk;
     for (const PlannedTransfer& transfer : plan)
         if (transfer.collides)
-            platform::WriteText(stderr, std::string(program) + ": destination taken: " + transfer.destPath +
-                                            " (from " + transfer.sourcePath + ")\n");
+            platform::WriteText(stderr, std::string(program) + ": destination taken: " + transfer.destPath + " (from " +
+                                            transfer.sourcePath + ")\n");
     std::fprintf(stderr,
                  "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
                  "Use --date, or another destination folder, to tell the images apart.\n",

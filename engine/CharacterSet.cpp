@@ -84,7 +84,9 @@ std::string Latin1ToUtf8(const std::string& value)
 
 } // namespace
 
-CharacterSetConverter::CharacterSetConverter() : m_converters(std::make_unique<Converters>()) {}
+CharacterSetConverter::CharacterSetConverter() : m_converters(std::make_unique<Converters>())
+{
+}
 
 CharacterSetConverter::~CharacterSetConverter() = default;
 
@@ -116,8 +118,7 @@ std::string CharacterSetConverter::ToUtf8(const std::string& value, const std::s
         return value;
 
     std::string utf8;
-    if (specificCharacterSet.empty() ||
-        !m_converters->DeclaredToUtf8(value, specificCharacterSet, delimiters, utf8))
+    if (specificCharacterSet.empty() || !m_converters->DeclaredToUtf8(value, specificCharacterSet, delimiters, utf8))
         utf8 = IsValidUtf8(value) ? value : Latin1ToUtf8(value);
     return utf8;
 }

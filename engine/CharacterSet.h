@@ -31,8 +31,7 @@ public:
     // `specificCharacterSet` is the whole value of (0008,0005), values
     // separated by backslashes, or empty. `delimiters` are the characters that
     // end an ISO 2022 code extension ("^=" and "\\" for person names).
-    std::string ToUtf8(const std::string& value, const std::string& specificCharacterSet,
-                       const char* delimiters);
+    std::string ToUtf8(const std::string& value, const std::string& specificCharacterSet, const char* delimiters);
 
     // True when the text needs no conversion at all.
     static bool IsPlainAscii(const std::string& value);

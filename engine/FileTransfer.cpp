@@ -34,8 +34,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
         BuildDestination(record);
 
         char status[64];
-        std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i),
-                      static_cast<int>(count));
+        std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
         feedback.ShowStatus(status);
 
         if (moveMode) {
@@ -61,9 +60,8 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     // flushes its own copy), and flushing a whole busy file system can take
     // longer than the run itself.
     if (copied && !platform::FlushFileSystem(m_settings.m_destFolder)) {
-        feedback.ShowError(StatusTexts::kCopyError,
-                           "Could not flush the copies in " + m_settings.m_destFolder + " to disk: " +
-                               platform::LastErrorText());
+        feedback.ShowError(StatusTexts::kCopyError, "Could not flush the copies in " + m_settings.m_destFolder +
+                                                        " to disk: " + platform::LastErrorText());
         return TransferOutcome::Stopped;
     }
     return TransferOutcome::Completed;
@@ -104,9 +102,8 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
             continue;
         if (attributes & platform::FILE_ATTRIBUTE_READONLY)
             platform::SetFileAttributes(path, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
-        const bool removed = (attributes & platform::FILE_ATTRIBUTE_DIRECTORY)
-                                 ? platform::RemoveDirectory(path)
-                                 : platform::DeleteFile(path);
+        const bool removed = (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ? platform::RemoveDirectory(path)
+                                                                               : platform::DeleteFile(path);
         if (!removed)
             failed = true;
     }

@@ -4,7 +4,13 @@
 
 namespace {
 
-enum class G0Set { Ascii, Roman, Kanji0208, Kanji0212 };
+enum class G0Set
+{
+    Ascii,
+    Roman,
+    Kanji0208,
+    Kanji0212
+};
 
 constexpr char kEscape = 0x1B;
 
@@ -30,8 +36,7 @@ bool StartsWithKatakana(const std::string& specificCharacterSet)
     return first == "ISO 2022 IR 13" || first == "ISO_IR 13";
 }
 
-bool Iso2022JapaneseToEucJp(const std::string& value, bool katakanaInG1, const char* delimiters,
-                            std::string& eucJp)
+bool Iso2022JapaneseToEucJp(const std::string& value, bool katakanaInG1, const char* delimiters, std::string& eucJp)
 {
     eucJp.clear();
     eucJp.reserve(value.size() + value.size() / 2);

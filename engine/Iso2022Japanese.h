@@ -13,8 +13,7 @@
 // so bytes 0xA1 to 0xDF are katakana from the start. At each of the
 // `delimiters` the sets return to their initial state. Returns false when
 // the text holds an escape or byte that none of these sets explains.
-bool Iso2022JapaneseToEucJp(const std::string& value, bool katakanaInG1, const char* delimiters,
-                            std::string& eucJp);
+bool Iso2022JapaneseToEucJp(const std::string& value, bool katakanaInG1, const char* delimiters, std::string& eucJp);
 
 // True when a Specific Character Set value asks for the Japanese code
 // extensions handled above.

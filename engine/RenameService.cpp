@@ -9,7 +9,9 @@
 
 #include <unordered_set>
 
-RenameService::RenameService() : m_job(std::make_unique<CRenameJob>()) {}
+RenameService::RenameService() : m_job(std::make_unique<CRenameJob>())
+{
+}
 
 RenameService::~RenameService() = default;
 

@@ -12,8 +12,8 @@ char32_t SimpleUpperCase(char32_t codePoint)
         return (codePoint >= 'a' && codePoint <= 'z') ? codePoint - 'a' + 'A' : codePoint;
     const UpperCaseRun* end = kUpperCaseRuns + kUpperCaseRunCount;
     // The first run that ends at or after the code point is the only one that can hold it.
-    const UpperCaseRun* run = std::lower_bound(
-        kUpperCaseRuns, end, codePoint, [](const UpperCaseRun& r, char32_t c) { return r.last < c; });
+    const UpperCaseRun* run =
+        std::lower_bound(kUpperCaseRuns, end, codePoint, [](const UpperCaseRun& r, char32_t c) { return r.last < c; });
     if (run == end || codePoint < run->first || (codePoint - run->first) % run->stride != 0)
         return codePoint;
     return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run->delta);

@@ -19,8 +19,7 @@ bool IsReservedStem(const std::string& stem)
     std::string upper;
     for (char c : stem)
         upper += AsciiUpper(c);
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
-        upper == "CONOUT$")
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" || upper == "CONOUT$")
         return true;
     if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)
         return false;

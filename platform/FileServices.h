@@ -59,8 +59,8 @@ enum class FileKind
     Missing, // nothing there, or it cannot be examined
     Regular,
     Directory,
-    Link,    // a symbolic link (only when links are not followed)
-    Other,   // a device, pipe or socket
+    Link,  // a symbolic link (only when links are not followed)
+    Other, // a device, pipe or socket
 };
 
 // What `path` names; a final symbolic link is reported as a link unless

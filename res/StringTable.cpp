@@ -5,9 +5,7 @@
 std::string LoadResourceString(int id)
 {
     switch (id) {
-    case IDS_ABOUT_MENU:
-        return "&About Vantrel...";
-    default:
-        return std::string();
+    case IDS_ABOUT_MENU: return "&About Vantrel...";
+    default: return std::string();
     }
 }

@@ -9,8 +9,8 @@ DialogBaseUnits BaseUnitsOf(const QFont& font)
     // The average width over the 52 letters, rounded, as the dialog manager
     // measures it; the height is the font's line height.
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogBaseUnits base;
     base.x = (letters / 26 + 1) / 2;
     base.y = metrics.height();
@@ -27,8 +27,7 @@ int DialogUnitsToPixels(int units, int base, int divisor)
 
 QRect MapDialogRect(const QRect& dialogUnits, const DialogBaseUnits& base)
 {
-    return QRect(DialogUnitsToPixels(dialogUnits.x(), base.x, 4),
-                 DialogUnitsToPixels(dialogUnits.y(), base.y, 8),
+    return QRect(DialogUnitsToPixels(dialogUnits.x(), base.x, 4), DialogUnitsToPixels(dialogUnits.y(), base.y, 8),
                  DialogUnitsToPixels(dialogUnits.width(), base.x, 4),
                  DialogUnitsToPixels(dialogUnits.height(), base.y, 8));
 }

@@ -19,16 +19,11 @@ AnswerQueue<int, MessageBoxRequest>& Seam()
 QMessageBox::Icon IconOf(unsigned type)
 {
     switch (type & win::MB_ICONMASK) {
-    case win::MB_ICONERROR:
-        return QMessageBox::Critical;
-    case 0x20:
-        return QMessageBox::Question;
-    case 0x30:
-        return QMessageBox::Warning;
-    case 0x40:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case win::MB_ICONERROR: return QMessageBox::Critical;
+    case 0x20: return QMessageBox::Question;
+    case 0x30: return QMessageBox::Warning;
+    case 0x40: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
     }
 }
 

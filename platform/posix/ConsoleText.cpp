@@ -7,6 +7,8 @@ void WriteText(std::FILE* stream, const std::string& utf8)
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
-void PrepareConsole() {}
+void PrepareConsole()
+{
+}
 
 } // namespace platform

@@ -111,16 +111,15 @@ bool CopyData(int in, int out, off_t size)
     off_t copied = 0;
     bool kernelCopy = true;
     while (kernelCopy && copied < size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
-                                            static_cast<std::size_t>(size - copied), 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
         if (n > 0) {
             copied += n;
         } else if (n == 0) {
             break; // the file shrank while we copied: read on to the real end
         } else if (errno == EINTR) {
             continue;
-        } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
-                   errno == EBADF || errno == EPERM) {
+        } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF ||
+                   errno == EPERM) {
             kernelCopy = false; // not offered here: fall back to plain reads and writes
         } else {
             return false;
@@ -169,13 +168,15 @@ bool LinkUnnamed(int fd, const std::string& to)
 // failure the reservation goes again, if it is still ours.
 bool RenameOntoReservation(const std::string& from, const std::string& to)
 {
-    struct stat source{};
+    struct stat source
+    {};
     if (::lstat(from.c_str(), &source) != 0)
         return false;
     Fd reserved(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!reserved)
         return false;
-    struct stat mine{};
+    struct stat mine
+    {};
     const bool known = ::fstat(reserved.get(), &mine) == 0;
     // Closed before the rename: a FUSE file system keeps a replaced file
     // that is still open under a hidden name of its own.
@@ -187,7 +188,8 @@ bool RenameOntoReservation(const std::string& from, const std::string& to)
         return true;
     }
     const KeepErrno keep;
-    struct stat now{};
+    struct stat now
+    {};
     if (!known || (::lstat(to.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino))
         ::unlink(to.c_str());
     return false;
@@ -261,13 +263,15 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!in)
         return false;
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(in.get(), &st) != 0)
         return false;
     if (!S_ISREG(st.st_mode))
         return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (failIfExists) {
-        struct stat existing{};
+        struct stat existing
+        {};
         if (::lstat(to.c_str(), &existing) == 0)
             return Fail(EEXIST);
     }
@@ -329,7 +333,8 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
 
 std::uint32_t GetFileAttributes(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(path.c_str(), &st) != 0)
         return INVALID_FILE_ATTRIBUTES;
     std::uint32_t attributes = 0;
@@ -342,7 +347,8 @@ std::uint32_t GetFileAttributes(const std::string& path)
 
 bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
     mode_t mode = st.st_mode & 07777;
@@ -379,7 +385,8 @@ bool MoveFile(const std::string& from, const std::string& to)
         return false;
 
     // Another file system: a durable copy first, then the source goes.
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(from.c_str(), &st) != 0)
         return false;
     if (!S_ISREG(st.st_mode))
@@ -410,8 +417,10 @@ bool RemoveDirectory(const std::string& path)
 
 bool IsSameFolder(const std::string& a, const std::string& b)
 {
-    struct stat first{};
-    struct stat second{};
+    struct stat first
+    {};
+    struct stat second
+    {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -428,7 +437,8 @@ bool FlushFileSystem(const std::string& path)
 
 FileKind GetFileKind(const std::string& path, bool followLinks)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
         return FileKind::Missing;
     if (S_ISREG(st.st_mode))

@@ -35,8 +35,7 @@ struct CliResult
 // ("NAME=value" each); its standard streams go to files, so that it sees no
 // terminal, as in a script. `asNobody` runs it as the unprivileged user
 // "nobody" when the test runs as root, so that file permissions apply.
-CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                 bool asNobody = false)
+CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, bool asNobody = false)
 {
     TempDir capture;
     const std::string outPath = capture / "stdout";
@@ -148,8 +147,8 @@ std::vector<std::string> FirstAndLast(const std::string& last)
     return {"Working...", last};
 }
 
-const std::string kCopyErrorLines =
-    "Error copying/moving file(s).\nMake sure the source folder is readable and the\ndestination folder is writeable.\n";
+const std::string kCopyErrorLines = "Error copying/moving file(s).\nMake sure the source folder is readable and "
+                                    "the\ndestination folder is writeable.\n";
 
 // A work folder with the file set in src, an empty dest, and bystanders that
 // no run may touch.
@@ -198,13 +197,12 @@ protected:
 
     TempDir m_work;
     std::vector<std::string> m_before;
-    const std::vector<std::string> m_sourceListing =
-        Sorted(Concat(Concat(FolderSkeleton(), {"DICOMDIR"}), [] {
-            std::vector<std::string> files;
-            for (const auto& image : fixtures::kPydicomImages)
-                files.push_back(IdToPath(image.fileId));
-            return files;
-        }()));
+    const std::vector<std::string> m_sourceListing = Sorted(Concat(Concat(FolderSkeleton(), {"DICOMDIR"}), [] {
+        std::vector<std::string> files;
+        for (const auto& image : fixtures::kPydicomImages)
+            files.push_back(IdToPath(image.fileId));
+        return files;
+    }()));
 };
 
 } // namespace
@@ -450,8 +448,7 @@ inline void PrintTo(const LocaleCase& c, std::ostream* os)
 }
 
 class CliLocale : public ::testing::TestWithParam<LocaleCase>
-{
-};
+{};
 
 namespace {
 
@@ -462,9 +459,10 @@ bool GenerateLocale(const std::string& folder, const std::string& name)
     if (::mkdir(folder.c_str(), 0755) != 0)
         return false;
     const std::size_t dot = name.find('.');
-    const std::string command = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" +
-                                folder + "/" + name + "' >/dev/null 2>&1";
-    struct stat st{};
+    const std::string command = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" + folder +
+                                "/" + name + "' >/dev/null 2>&1";
+    struct stat st
+    {};
     return std::system(command.c_str()) != -1 && ::stat((folder + "/" + name + "/LC_CTYPE").c_str(), &st) == 0;
 }
 
@@ -488,7 +486,8 @@ TEST_P(CliLocale, NamesDoNotDependOnTheLocale)
     latin1.patientName = "M\xFCller^Hans";
     latin1.studyDescription = "Kopf";
     fixtures::ImageHeader outsideLatin1 = latin1; // Ÿ has no place in Latin-1
-    outsideLatin1.patientName = "Ha\xFF^L\xE9" "a";
+    outsideLatin1.patientName = "Ha\xFF^L\xE9"
+                                "a";
     fixtures::ImageHeader turkish;
     turkish.specificCharacterSet = "ISO_IR 192";
     turkish.patientName = "Kılıç^İpek";
@@ -505,13 +504,13 @@ TEST_P(CliLocale, NamesDoNotDependOnTheLocale)
     const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, env);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::string expected;
-    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
-             {"IM1", "MÜLLER_HANS.MR.KOPF.1.1.IMA"},
-             {"IM2", "HAŸ_LÉA.MR.KOPF.1.1.IMA"},
-             {"IM3", "KILIÇ_İPEK.MR.ISTANBUL.1.1.IMA"},
-             {"IM4", "ΔΙΟΝΥΣΙΟΣ.OT..1.1.IMA"},
-             {"IM5", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
-             {"IM6", "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}})
+    for (const auto& [file, name] :
+         std::vector<std::pair<std::string, std::string>>{{"IM1", "MÜLLER_HANS.MR.KOPF.1.1.IMA"},
+                                                          {"IM2", "HAŸ_LÉA.MR.KOPF.1.1.IMA"},
+                                                          {"IM3", "KILIÇ_İPEK.MR.ISTANBUL.1.1.IMA"},
+                                                          {"IM4", "ΔΙΟΝΥΣΙΟΣ.OT..1.1.IMA"},
+                                                          {"IM5", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
+                                                          {"IM6", "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}})
         expected += dir / "set/" + file + "\t" + dir / "out/" + name + "\n";
     EXPECT_EQ(result.out, expected);
 }
@@ -534,8 +533,7 @@ inline void PrintTo(const UsageCase& c, std::ostream* os)
 }
 
 class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase>
-{
-};
+{};
 
 TEST_P(CliUsage, ExitsTwoAndTouchesNothing)
 {
@@ -568,7 +566,8 @@ TEST(CliInfo, HelpAndVersionExitZero)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] SOURCE [DESTINATION]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] SOURCE [DESTINATION]\n", 0),
+              0u);
     EXPECT_EQ(help.err, "");
     const CliResult version = RunCli({"-V"});
     EXPECT_EQ(version.exitCode, 0);

@@ -42,12 +42,10 @@ inline void PrintTo(const CharsetFileCase& c, std::ostream* os)
 }
 
 class CharsetFileUtf8 : public ::testing::TestWithParam<CharsetFileCase>
-{
-};
+{};
 
 class CharsetFileC : public ::testing::TestWithParam<CharsetFileCase>
-{
-};
+{};
 
 void CheckCharsetFile(const CharsetFileCase& c)
 {
@@ -77,24 +75,25 @@ TEST_P(CharsetFileUtf8, ConvertsToUtf8AndUpperCases)
 
 INSTANTIATE_TEST_SUITE_P(
     Pydicom, CharsetFileUtf8,
-    ::testing::Values(
-        CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JÉRÔME.OT..1.1.IMA"},
-        CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RÜDIGER.OT..1.1.IMA"},
-        CharsetFileCase{"chrGreek.dcm", "Διονυσιος", "ΔΙΟΝΥΣΙΟΣ.OT..1.1.IMA"},
-        // The file mixes Latin c, e, y, p into the Cyrillic name.
-        CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
-        CharsetFileCase{"chrArab.dcm", "قباني_لنزار", "قباني_لنزار.OT..1.1.IMA"},
-        CharsetFileCase{"chrHbrw.dcm", "שרון_דבורה", "שרון_דבורה.OT..1.1.IMA"},
-        CharsetFileCase{"chrH31.dcm", "Yamada_Tarou=山田_太郎=やまだ_たろう",
-                        "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"},
-        CharsetFileCase{"chrH32.dcm", "ﾔﾏﾀﾞ_ﾀﾛｳ=山田_太郎=やまだ_たろう", "ﾔﾏﾀﾞ_ﾀﾛｳ=山田_太郎=やまだ_たろう.OT..1.1.IMA"},
-        CharsetFileCase{"chrJapMulti.dcm", "やまだ_たろう", "やまだ_たろう.CR.CHEST.1.1.IMA"},
-        CharsetFileCase{"chrJapMultiExplicitIR6.dcm", "やまだ_たろう", "やまだ_たろう.CR.CHEST.1.1.IMA"},
-        CharsetFileCase{"chrKoreanMulti.dcm", "김희중", "김희중.CR.CHEST.1.1.IMA"},
-        CharsetFileCase{"chrI2.dcm", "Hong_Gildong=洪_吉洞=홍_길동", "HONG_GILDONG=洪_吉洞=홍_길동.OT..1.1.IMA"},
-        // These two files end their names with an empty third group: "...=".
-        CharsetFileCase{"chrX1.dcm", "Wang_XiaoDong=王_小東=", "WANG_XIAODONG=王_小東=.OT..1.1.IMA"},
-        CharsetFileCase{"chrX2.dcm", "Wang_XiaoDong=王_小东=", "WANG_XIAODONG=王_小东=.OT..1.1.IMA"}),
+    ::testing::Values(CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JÉRÔME.OT..1.1.IMA"},
+                      CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RÜDIGER.OT..1.1.IMA"},
+                      CharsetFileCase{"chrGreek.dcm", "Διονυσιος", "ΔΙΟΝΥΣΙΟΣ.OT..1.1.IMA"},
+                      // The file mixes Latin c, e, y, p into the Cyrillic name.
+                      CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
+                      CharsetFileCase{"chrArab.dcm", "قباني_لنزار", "قباني_لنزار.OT..1.1.IMA"},
+                      CharsetFileCase{"chrHbrw.dcm", "שרון_דבורה", "שרון_דבורה.OT..1.1.IMA"},
+                      CharsetFileCase{"chrH31.dcm", "Yamada_Tarou=山田_太郎=やまだ_たろう",
+                                      "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"},
+                      CharsetFileCase{"chrH32.dcm", "ﾔﾏﾀﾞ_ﾀﾛｳ=山田_太郎=やまだ_たろう",
+                                      "ﾔﾏﾀﾞ_ﾀﾛｳ=山田_太郎=やまだ_たろう.OT..1.1.IMA"},
+                      CharsetFileCase{"chrJapMulti.dcm", "やまだ_たろう", "やまだ_たろう.CR.CHEST.1.1.IMA"},
+                      CharsetFileCase{"chrJapMultiExplicitIR6.dcm", "やまだ_たろう", "やまだ_たろう.CR.CHEST.1.1.IMA"},
+                      CharsetFileCase{"chrKoreanMulti.dcm", "김희중", "김희중.CR.CHEST.1.1.IMA"},
+                      CharsetFileCase{"chrI2.dcm", "Hong_Gildong=洪_吉洞=홍_길동",
+                                      "HONG_GILDONG=洪_吉洞=홍_길동.OT..1.1.IMA"},
+                      // These two files end their names with an empty third group: "...=".
+                      CharsetFileCase{"chrX1.dcm", "Wang_XiaoDong=王_小東=", "WANG_XIAODONG=王_小東=.OT..1.1.IMA"},
+                      CharsetFileCase{"chrX2.dcm", "Wang_XiaoDong=王_小东=", "WANG_XIAODONG=王_小东=.OT..1.1.IMA"}),
     [](const ::testing::TestParamInfo<CharsetFileCase>& param) { return Label(param.param.file); });
 
 // The C locale (cron, containers, services) gives the same names as a UTF-8 one.
@@ -105,22 +104,23 @@ TEST_P(CharsetFileC, GivesTheSameNamesAsInUtf8)
     CheckCharsetFile(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pydicom, CharsetFileC,
-    ::testing::Values(CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JÉRÔME.OT..1.1.IMA"},
-                      CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RÜDIGER.OT..1.1.IMA"},
-                      CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
-                      CharsetFileCase{"chrH31.dcm", "Yamada_Tarou=山田_太郎=やまだ_たろう",
-                                      "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}),
-    [](const ::testing::TestParamInfo<CharsetFileCase>& param) { return Label(param.param.file); });
+INSTANTIATE_TEST_SUITE_P(Pydicom, CharsetFileC,
+                         ::testing::Values(CharsetFileCase{"chrFren.dcm", "Buc_Jérôme", "BUC_JÉRÔME.OT..1.1.IMA"},
+                                           CharsetFileCase{"chrGerm.dcm", "Äneas_Rüdiger", "ÄNEAS_RÜDIGER.OT..1.1.IMA"},
+                                           CharsetFileCase{"chrRuss.dcm", "Люкceмбypг", "ЛЮКCEМБYPГ.OT..1.1.IMA"},
+                                           CharsetFileCase{"chrH31.dcm", "Yamada_Tarou=山田_太郎=やまだ_たろう",
+                                                           "YAMADA_TAROU=山田_太郎=やまだ_たろう.OT..1.1.IMA"}),
+                         [](const ::testing::TestParamInfo<CharsetFileCase>& param) {
+                             return Label(param.param.file);
+                         });
 
 struct RawCase
 {
     const char* label;
     std::optional<std::string> characterSet;
-    std::string patientName;       // raw bytes in the file
-    std::string studyDescription;  // raw bytes in the file
-    std::string expectedName;      // output name, in UTF-8
+    std::string patientName;      // raw bytes in the file
+    std::string studyDescription; // raw bytes in the file
+    std::string expectedName;     // output name, in UTF-8
 };
 
 inline void PrintTo(const RawCase& c, std::ostream* os)
@@ -129,8 +129,7 @@ inline void PrintTo(const RawCase& c, std::ostream* os)
 }
 
 class RawEncoding : public ::testing::TestWithParam<RawCase>
-{
-};
+{};
 
 TEST_P(RawEncoding, GivesThisNameInUtf8)
 {
@@ -150,14 +149,15 @@ TEST_P(RawEncoding, GivesThisNameInUtf8)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawEncoding,
     ::testing::Values(
-        RawCase{"Latin1Declared", std::string("ISO_IR 100"), "M\xFCller^Hans", "Kopf/Hals", "MÜLLER_HANS.MR.KOPF_HALS.1.1.IMA"},
+        RawCase{"Latin1Declared", std::string("ISO_IR 100"), "M\xFCller^Hans", "Kopf/Hals",
+                "MÜLLER_HANS.MR.KOPF_HALS.1.1.IMA"},
         RawCase{"Latin1Undeclared", std::nullopt, "M\xFCller^Hans", "Kopf", "MÜLLER_HANS.MR.KOPF.1.1.IMA"},
         RawCase{"Utf8Undeclared", std::nullopt, "Müller^Hans", "Kopf", "MÜLLER_HANS.MR.KOPF.1.1.IMA"},
-        RawCase{"Utf8Declared", std::string("ISO_IR 192"), "Ærø.Ørsted^Åse", "Øre?næse", "ÆRØ_ØRSTED_ÅSE.MR.ØRE_NÆSE.1.1.IMA"},
+        RawCase{"Utf8Declared", std::string("ISO_IR 192"), "Ærø.Ørsted^Åse", "Øre?næse",
+                "ÆRØ_ØRSTED_ÅSE.MR.ØRE_NÆSE.1.1.IMA"},
         RawCase{"CyrillicDeclared", std::string("ISO_IR 144"), "\xB8\xD2\xD0\xDD\xDE\xD2^\xB8\xD2\xD0\xDD", "",
                 "ИВАНОВ_ИВАН.MR..1.1.IMA"},
-        RawCase{"GreekDeclared", std::string("ISO_IR 126"), "\xE3\xE9\xDC\xED\xED\xE7\xF2", "",
-                "ΓΙΆΝΝΗΣ.MR..1.1.IMA"},
+        RawCase{"GreekDeclared", std::string("ISO_IR 126"), "\xE3\xE9\xDC\xED\xED\xE7\xF2", "", "ΓΙΆΝΝΗΣ.MR..1.1.IMA"},
         // Bytes that are not valid in the declared set are taken as they most likely are.
         RawCase{"Utf8UnderALatin1Label", std::string("ISO_IR 192"), "M\xFCller", "", "MÜLLER.MR..1.1.IMA"},
         RawCase{"UnknownCharacterSet", std::string("ISO_IR 999"), "M\xFCller", "", "MÜLLER.MR..1.1.IMA"}),

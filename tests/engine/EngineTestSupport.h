@@ -83,10 +83,16 @@ public:
 #endif
         m_ok = std::setlocale(LC_ALL, name) != nullptr;
     }
-    ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ~ScopedLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.c_str());
+    }
     ScopedLocale(const ScopedLocale&) = delete;
     ScopedLocale& operator=(const ScopedLocale&) = delete;
-    bool ok() const { return m_ok; }
+    bool ok() const
+    {
+        return m_ok;
+    }
 
 private:
     std::string m_previous;

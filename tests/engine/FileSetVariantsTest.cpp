@@ -42,9 +42,8 @@ void RenameAll(const std::string& folder, Rename rename)
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-        return a.string().size() > b.string().size();
-    });
+    std::sort(paths.begin(), paths.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
     for (const fs::path& path : paths) {
         const std::string newName = rename(path.filename().string(), fs::is_directory(path));
         if (newName != path.filename().string())
@@ -83,8 +82,7 @@ TEST(PydicomFileSet, NamesFollowTheRulesInDicomDirOrder)
 }
 
 class DicomDirVariant : public ::testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
 {
@@ -129,8 +127,7 @@ inline void PrintTo(const MountCase& c, std::ostream* os)
 }
 
 class CdMount : public ::testing::TestWithParam<MountCase>
-{
-};
+{};
 
 // ISO 9660 without Rock Ridge: a default Linux mount shows names in lower
 // case, another keeps the ";1" version suffix. The set must rename to
@@ -199,8 +196,8 @@ TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
     fixtures::WriteImage(dir / "src/IMAGES/IM1", Img("1", "1"));
     fixtures::WriteImage(dir / "src/IMAGES/IM2", Img("1", "2"));
     fixtures::WriteImage(dir / "src/IMAGES/SUB/IM3", ct);
-    const std::string command = std::string(DCMMKDIR_PROGRAM) + " -q +r +I +id '" + dir.Path() +
-                                "/src' +D '" + dir.Path() + "/src/DICOMDIR' IMAGES";
+    const std::string command = std::string(DCMMKDIR_PROGRAM) + " -q +r +I +id '" + dir.Path() + "/src' +D '" +
+                                dir.Path() + "/src/DICOMDIR' IMAGES";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out"));
@@ -214,8 +211,9 @@ TEST(DcmmkdirFileSet, RenamesEveryImageItFiled)
 TEST(CdMount, SeveralMatchesTakeTheFirstInByteOrder)
 {
     TempDir dir;
-    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {fixtures::Patient({fixtures::Study({fixtures::Series(
-                                                      {fixtures::Image("IMAGES\\IM1")})})})});
+    fixtures::WriteDicomDir(
+        dir / "src/DICOMDIR",
+        {fixtures::Patient({fixtures::Study({fixtures::Series({fixtures::Image("IMAGES\\IM1")})})})});
     fixtures::WriteImage(dir / "src/images/im1", Img("1", "1"));
     fixtures::WriteImage(dir / "src/Images/im1", Img("2", "2"));
     CRenameJob job;

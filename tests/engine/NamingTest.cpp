@@ -25,8 +25,7 @@ inline void PrintTo(const CleanCase& c, std::ostream* os)
 }
 
 class CleanNameComponentTable : public ::testing::TestWithParam<CleanCase>
-{
-};
+{};
 
 TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
 {
@@ -38,19 +37,21 @@ TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
 INSTANTIATE_TEST_SUITE_P(
     Characters, CleanNameComponentTable,
     ::testing::Values(CleanCase{"ABC^DEF", "ABC_DEF"}, CleanCase{"A.B", "A_B"}, CleanCase{"a/b\\c", "a_b_c"},
-                      CleanCase{"X-RAY 1", "X-RAY 1"},
-                      CleanCase{".^\\/:*?\"<>|,~`'&+%#@!$", std::string(22, '_')},
+                      CleanCase{"X-RAY 1", "X-RAY 1"}, CleanCase{".^\\/:*?\"<>|,~`'&+%#@!$", std::string(22, '_')},
                       // Everything outside the set stays, including control characters and high bytes.
-                      CleanCase{" -_=;()[]{}\t\x01", " -_=;()[]{}\t\x01"}, CleanCase{"\xDC\xFC\x80\xFF", "\xDC\xFC\x80\xFF"},
-                      CleanCase{"", ""}, CleanCase{std::string("A\0.B", 4), std::string("A\0_B", 4)}));
+                      CleanCase{" -_=;()[]{}\t\x01", " -_=;()[]{}\t\x01"},
+                      CleanCase{"\xDC\xFC\x80\xFF", "\xDC\xFC\x80\xFF"}, CleanCase{"", ""},
+                      CleanCase{std::string("A\0.B", 4), std::string("A\0_B", 4)}));
 
 TEST(CleanNameComponent, LeavesMultibyteCharactersWholeInUtf8)
 {
     ScopedLocale locale("C.UTF-8");
     ASSERT_TRUE(locale.ok());
-    std::string text = "M\xC3\x9C" "LLER.\xE5\xB1\xB1/\xE7\x94\xB0";
+    std::string text = "M\xC3\x9C"
+                       "LLER.\xE5\xB1\xB1/\xE7\x94\xB0";
     CRenameJob::CleanNameComponent(text);
-    EXPECT_EQ(text, "M\xC3\x9C" "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
+    EXPECT_EQ(text, "M\xC3\x9C"
+                    "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
 }
 
 struct UpperCaseCase
@@ -66,8 +67,7 @@ inline void PrintTo(const UpperCaseCase& c, std::ostream* os)
 }
 
 class UpperCaseTable : public ::testing::TestWithParam<UpperCaseCase>
-{
-};
+{};
 
 // Names are upper-cased by Unicode's one-to-one mappings, the same whatever
 // the locale: under LC_ALL=C too, not only in a UTF-8 locale.
@@ -103,8 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         UpperCaseCase{"LengthInBytesChanges", "ȿı", "ⱾI"},
         UpperCaseCase{"OutsideTheBasicPlane", "\U00010428\U0001E922", "\U00010400\U0001E900"},
         // Latin-1 bytes, a lone lead byte, an overlong "/", a surrogate, a cut-off character.
-        UpperCaseCase{"InvalidBytesStay", "m\xFCller\xC3 \xC0\xAF" "a\xED\xA0\x80" "b\xE5\xB1",
-                      "M\xFCLLER\xC3 \xC0\xAF" "A\xED\xA0\x80" "B\xE5\xB1"},
+        UpperCaseCase{"InvalidBytesStay",
+                      "m\xFCller\xC3 \xC0\xAF"
+                      "a\xED\xA0\x80"
+                      "b\xE5\xB1",
+                      "M\xFCLLER\xC3 \xC0\xAF"
+                      "A\xED\xA0\x80"
+                      "B\xE5\xB1"},
         UpperCaseCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<UpperCaseCase>& param) { return param.param.label; });
 
@@ -121,8 +126,7 @@ inline void PrintTo(const PadCase& c, std::ostream* os)
 }
 
 class PadNumberTable : public ::testing::TestWithParam<PadCase>
-{
-};
+{};
 
 TEST_P(PadNumberTable, FillsToTheReferenceWidth)
 {
@@ -208,8 +212,7 @@ inline void PrintTo(const NamingCase& c, std::ostream* os)
 }
 
 class NamingTable : public ::testing::TestWithParam<NamingCase>
-{
-};
+{};
 
 TEST_P(NamingTable, GivesTheseNames)
 {
@@ -247,7 +250,9 @@ const NamingCase kNamingCases[] = {
      {Img("0", "1"), Img("-1", "1")},
      false,
      {"DOE_JOHN.MR.HEAD.0.1.IMA", "DOE_JOHN.MR.HEAD.-1.1.IMA"}},
-    {"NoNumbersAtAll", {Img(nullptr, nullptr), Img(nullptr, nullptr)}, false,
+    {"NoNumbersAtAll",
+     {Img(nullptr, nullptr), Img(nullptr, nullptr)},
+     false,
      {"DOE_JOHN.MR.HEAD.0.0.IMA", "DOE_JOHN.MR.HEAD.0.0.IMA"}},
     {"InstanceWidthIsPerSeriesSeriesWidthPerRun",
      {Img("1", "1"), Img("1", "9"), Img("2", "150"), Img("2", "3"), Img("10", "1")},
@@ -258,7 +263,9 @@ const NamingCase kNamingCases[] = {
      {Img("1", "100"), Img("1", "-5")},
      false,
      {"DOE_JOHN.MR.HEAD.1.100.IMA", "DOE_JOHN.MR.HEAD.1.0-5.IMA"}},
-    {"EmptyTextsLeaveThreeLeadingDots", {Bare("1", "7"), Bare("1", "120"), Bare("10", "1")}, false,
+    {"EmptyTextsLeaveThreeLeadingDots",
+     {Bare("1", "7"), Bare("1", "120"), Bare("10", "1")},
+     false,
      {"...01.007.IMA", "...01.120.IMA", "...10.1.IMA"}},
     {"IntegerStrings",
      {Img("+7", "12abc"), Img("abc", " 5"), Img("", "3")},
@@ -276,19 +283,31 @@ const NamingCase kNamingCases[] = {
      {With(With(Img("1", "1"), &ImageHeader::patientName, "doe^john"), &ImageHeader::modality, "mr")},
      false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
-    {"DateOfEightDigits", {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")}, true,
+    {"DateOfEightDigits",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")},
+     true,
      {"DOE_JOHN.MR.HEAD.1.1.2000-01-31.IMA"}},
-    {"DateOfFourCharacters", {With(Img("1", "1"), &ImageHeader::seriesDate, "2000")}, true,
+    {"DateOfFourCharacters",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "2000")},
+     true,
      {"DOE_JOHN.MR.HEAD.1.1.2000--.IMA"}},
-    {"DateOfSixCharacters", {With(Img("1", "1"), &ImageHeader::seriesDate, "200001")}, true,
+    {"DateOfSixCharacters",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "200001")},
+     true,
      {"DOE_JOHN.MR.HEAD.1.1.2000-01-.IMA"}},
     {"MissingDateLeavesTwoDots", {Img("1", "1")}, true, {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
-    {"EmptyDateLeavesTwoDots", {With(Img("1", "1"), &ImageHeader::seriesDate, "")}, true,
+    {"EmptyDateLeavesTwoDots",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "")},
+     true,
      {"DOE_JOHN.MR.HEAD.1.1..IMA"}},
-    {"DateIsNotReadWithTheOptionOff", {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")}, false,
+    {"DateIsNotReadWithTheOptionOff",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "20000131")},
+     false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
     // The date is not cleaned, yet the name must stay one entry of the folder.
-    {"SlashesFromTheDateBecomeUnderscores", {With(Img("1", "1"), &ImageHeader::seriesDate, "../../x")}, true,
+    {"SlashesFromTheDateBecomeUnderscores",
+     {With(Img("1", "1"), &ImageHeader::seriesDate, "../../x")},
+     true,
      {"DOE_JOHN.MR.HEAD.1.1..._.-._-X.IMA"}},
     // Values padded with NUL instead of spaces end at the first NUL.
     {"NulBytesEndTheTexts",
@@ -297,7 +316,9 @@ const NamingCase kNamingCases[] = {
            &ImageHeader::studyDescription, std::string("HEAD\0TAIL", 9))},
      false,
      {"DOE.MR.HEAD.1.1.IMA"}},
-    {"EqualTextsAndNumbersGiveEqualNames", {Img("1", "1"), Img("1", "1")}, false,
+    {"EqualTextsAndNumbersGiveEqualNames",
+     {Img("1", "1"), Img("1", "1")},
+     false,
      {"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.1.IMA"}},
 };
 

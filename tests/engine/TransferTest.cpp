@@ -72,13 +72,17 @@ TEST(Transfer, CopyModeCopiesEveryFileAndLeavesTheSourceAlone)
 struct EmptyRunCase
 {
     const char* label;
-    enum { NoRecords, Unparsable, Missing } dicomDir;
+    enum
+    {
+        NoRecords,
+        Unparsable,
+        Missing
+    } dicomDir;
     bool deleteSource;
 };
 
 class EmptyRun : public ::testing::TestWithParam<EmptyRunCase>
-{
-};
+{};
 
 TEST_P(EmptyRun, IsReportedAndChangesNothing)
 {
@@ -138,8 +142,7 @@ inline void PrintTo(const OtherSpelling& c, std::ostream* os)
 }
 
 class SameFolderOtherText : public ::testing::TestWithParam<OtherSpelling>
-{
-};
+{};
 
 // Only equal texts mean move mode: the same folder written another way gets
 // copies beside the untouched sources.
@@ -149,7 +152,7 @@ TEST_P(SameFolderOtherText, CopiesBesideTheSources)
     fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
 #ifndef _WIN32
     ASSERT_EQ(::symlink("src", (dir / "SRC").c_str()), 0); // another letter case, same folder
-#endif // Windows finds a folder in any letter case.
+#endif                                                     // Windows finds a folder in any letter case.
     RecordingFeedback feedback;
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / GetParam().destSuffix), feedback);
@@ -175,8 +178,7 @@ inline void PrintTo(const StopCase& c, std::ostream* os)
 }
 
 class ExistingTarget : public ::testing::TestWithParam<StopCase>
-{
-};
+{};
 
 TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
 {
@@ -195,7 +197,8 @@ TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
     EXPECT_EQ(feedback.events, expected); // and with deletion on, no "DONE!" either
     EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
-    EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ListTree(dir / "out"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
     ASSERT_EQ(job.Images().size(), 3u);
     EXPECT_EQ(job.Images()[1]->m_destPath, dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA");
     EXPECT_TRUE(job.Images()[2]->m_destPath.empty());
@@ -236,7 +239,7 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
     EXPECT_EQ(feedback.events, expected);
     EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
     EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
-                                                                "DOE_JOHN.MR.HEAD.1.03.IMA"}));
+                                                               "DOE_JOHN.MR.HEAD.1.03.IMA"}));
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA"), "keep me");
     EXPECT_FALSE(Exists(dir / "src/IMAGES/IM0"));
     EXPECT_FALSE(Exists(dir / "src/IMAGES/IM1"));
@@ -330,8 +333,7 @@ inline void PrintTo(const RemovalCase& c, std::ostream* os)
 }
 
 class Removal : public ::testing::TestWithParam<RemovalCase>
-{
-};
+{};
 
 TEST_P(Removal, RemovesWhatCanGoAndSaysSo)
 {
@@ -388,7 +390,8 @@ TEST(Removal, SameFolderWrittenDifferentlyStillProtectsRenamedImages)
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "src/", false, true), feedback);
     EXPECT_EQ(feedback.Statuses().back(), "DONE!");
-    EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ListTree(dir / "src"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
 }
 
 #ifndef _WIN32 // /proc and POSIX folder permissions

@@ -45,8 +45,7 @@ inline void PrintTo(const ShallowCase& c, std::ostream* os)
 }
 
 class ShallowTree : public ::testing::TestWithParam<ShallowCase>
-{
-};
+{};
 
 TEST_P(ShallowTree, GivesNoRecordAndNoEntry)
 {
@@ -60,13 +59,13 @@ TEST_P(ShallowTree, GivesNoRecordAndNoEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShallowTree,
-    ::testing::Values(ShallowCase{"NoRecords", {}}, ShallowCase{"PatientsOnly", {Patient({}), Patient({})}},
-                      ShallowCase{"StudiesWithoutSeries", {Patient({Study({}), Study({})})}},
-                      ShallowCase{"SeriesWithoutImages", {Patient({Study({Series({})})})}},
-                      // A file ID above the fourth level is never looked at.
-                      ShallowCase{"FileIdsOnUpperLevels",
-                                  {DirRecord{"PATIENT", "P\\1", {DirRecord{"STUDY", "S\\1",
-                                                                           {DirRecord{"SERIES", "E\\1", {}}}}}}}}),
+    ::testing::Values(
+        ShallowCase{"NoRecords", {}}, ShallowCase{"PatientsOnly", {Patient({}), Patient({})}},
+        ShallowCase{"StudiesWithoutSeries", {Patient({Study({}), Study({})})}},
+        ShallowCase{"SeriesWithoutImages", {Patient({Study({Series({})})})}},
+        // A file ID above the fourth level is never looked at.
+        ShallowCase{"FileIdsOnUpperLevels",
+                    {DirRecord{"PATIENT", "P\\1", {DirRecord{"STUDY", "S\\1", {DirRecord{"SERIES", "E\\1", {}}}}}}}}),
     [](const ::testing::TestParamInfo<ShallowCase>& param) { return param.param.label; });
 
 TEST(Walk, MissingOrNonDicomDirectoryGivesNoRecord)
@@ -126,8 +125,7 @@ inline void PrintTo(const PathCase& c, std::ostream* os)
 }
 
 class SourcePath : public ::testing::TestWithParam<PathCase>
-{
-};
+{};
 
 TEST_P(SourcePath, JoinsFolderAndFileIdWithOneSeparator)
 {
@@ -147,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SourcePath,
     ::testing::Values(PathCase{"Nested", "DICOM\\ST000\\SE000\\IM000", "", "src/DICOM/ST000/SE000/IM000", "DICOM"},
                       PathCase{"FolderEndingInSlash", "DICOM\\ST000\\SE000\\IM000",
-                               std::string(1, platform::kPathSeparator),
-                               "src//DICOM/ST000/SE000/IM000", "DICOM"},
+                               std::string(1, platform::kPathSeparator), "src//DICOM/ST000/SE000/IM000", "DICOM"},
                       PathCase{"OneComponent", "IM0001", "", "src/IM0001", "IM0001"},
                       PathCase{"LeadingBackslash", "\\IMAGES\\A", "", "src//IMAGES/A", "IMAGES"}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.label; });
@@ -165,8 +162,7 @@ inline void PrintTo(const SkipCase& c, std::ostream* os)
 }
 
 class UnusableFileId : public ::testing::TestWithParam<SkipCase>
-{
-};
+{};
 
 // A DICOMDIR is outside input: a record whose ID is missing, names nothing,
 // or could lead out of the source folder is passed over; its neighbours are not.
@@ -184,17 +180,18 @@ TEST_P(UnusableFileId, SkipsOnlyThatRecord)
     EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusableFileId,
-    ::testing::Values(SkipCase{"Absent", std::nullopt}, SkipCase{"Empty", std::string()},
-                      SkipCase{"OnlyBackslashes", std::string("\\\\\\")}, SkipCase{"OnlySpaces", std::string("   ")},
-                      SkipCase{"DotDotFirst", std::string("..\\outside")},
-                      SkipCase{"DotInTheMiddle", std::string("OK\\.\\1")},
-                      SkipCase{"DotDotLast", std::string("OK\\..")}, SkipCase{"LoneDot", std::string(".")},
-                      SkipCase{"SlashInAComponent", std::string("OK\\../../outside")},
-                      SkipCase{"AbsoluteSlash", std::string("/etc/passwd")},
-                      SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)}),
-    [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileId,
+                         ::testing::Values(SkipCase{"Absent", std::nullopt}, SkipCase{"Empty", std::string()},
+                                           SkipCase{"OnlyBackslashes", std::string("\\\\\\")},
+                                           SkipCase{"OnlySpaces", std::string("   ")},
+                                           SkipCase{"DotDotFirst", std::string("..\\outside")},
+                                           SkipCase{"DotInTheMiddle", std::string("OK\\.\\1")},
+                                           SkipCase{"DotDotLast", std::string("OK\\..")},
+                                           SkipCase{"LoneDot", std::string(".")},
+                                           SkipCase{"SlashInAComponent", std::string("OK\\../../outside")},
+                                           SkipCase{"AbsoluteSlash", std::string("/etc/passwd")},
+                                           SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)}),
+                         [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
 
 // An ID ends at its first NUL byte; what is left is checked as any ID is.
 TEST(Walk, NulByteEndsTheFileId)
@@ -205,8 +202,8 @@ TEST(Walk, NulByteEndsTheFileId)
     fixtures::WriteImage(dir / "outside");
     CRenameJob job;
     PlanTree(job, dir,
-             {Patient({Study({Series({Image(std::string("OK\\1\0", 5)),
-                                      Image(std::string("OK\\2\0/../../outside", 19))})})})});
+             {Patient({Study(
+                 {Series({Image(std::string("OK\\1\0", 5)), Image(std::string("OK\\2\0/../../outside", 19))})})})});
     ASSERT_EQ(job.Images().size(), 2u);
     EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
     EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
@@ -275,8 +272,7 @@ inline void PrintTo(const EncodingCase& c, std::ostream* os)
 }
 
 class FileEncoding : public ::testing::TestWithParam<EncodingCase>
-{
-};
+{};
 
 TEST_P(FileEncoding, AttributesReadTheSame)
 {
@@ -312,7 +308,9 @@ TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
     header.pixelBytes = 10000;
     fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
     // Cut the file in the middle of its pixel data, the last element.
-    ASSERT_EQ(::truncate((dir / "src/IM1").c_str(), static_cast<off_t>(fixtures::ReadBytes(dir / "src/IM1").size() - 5000)), 0);
+    ASSERT_EQ(
+        ::truncate((dir / "src/IM1").c_str(), static_cast<off_t>(fixtures::ReadBytes(dir / "src/IM1").size() - 5000)),
+        0);
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out"));
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});

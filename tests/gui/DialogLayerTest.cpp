@@ -38,8 +38,7 @@ TEST(DialogUnits, ConvertWithQuarterWidthAndEighthHeightRounded)
         {{161, 121, 50, 14}, {6, 13}, {242, 197, 75, 23}}, // "Exit"
         {{78, 20, 182, 12}, {6, 13}, {117, 33, 273, 20}},  // source folder field
         {{0, 0, 296, 148}, {6, 13}, {0, 0, 444, 241}},     // the main dialog
-        {{161, 121, 50, 14}, {7, 15}, {282, 227, 88, 26}},
-        {{7, 7, 282, 53}, {8, 16}, {14, 14, 564, 106}},
+        {{161, 121, 50, 14}, {7, 15}, {282, 227, 88, 26}}, {{7, 7, 282, 53}, {8, 16}, {14, 14, 564, 106}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels) << c.units.x() << "," << c.units.y();
@@ -64,7 +63,16 @@ namespace {
 
 // A dialog of its own, to watch the message map route clicks.
 const DialogTemplate kProbeTemplate{
-    900, "Probe", 0, 0, 100, 50, "MS Shell Dlg", 8, DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+    900,
+    "Probe",
+    0,
+    0,
+    100,
+    50,
+    "MS Shell Dlg",
+    8,
+    DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
     {
         {IDOK, ControlKind::PushButton, "OK", 5, 30, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
         {10, ControlKind::Edit, "", 5, 5, 90, 12, WS_BORDER | WS_TABSTOP | WS_VISIBLE},
@@ -193,8 +201,7 @@ TEST(FolderPicker, OffersOnlyTheRemovableMediaPlacesThatExist)
         std::vector<std::string> expected; // below the root
     };
     const Case cases[] = {
-        {"all three", {"media/alice", "run/media/alice", "mnt"}, "alice",
-         {"/media/alice", "/run/media/alice", "/mnt"}},
+        {"all three", {"media/alice", "run/media/alice", "mnt"}, "alice", {"/media/alice", "/run/media/alice", "/mnt"}},
         {"only another user's", {"media/bob", "run/media/bob"}, "alice", {}},
         {"udisks2 and /mnt", {"media/alice", "mnt"}, "alice", {"/media/alice", "/mnt"}},
         {"no user name", {"media/alice", "mnt"}, "", {"/mnt"}},
@@ -255,21 +262,21 @@ TEST(DiscardInputScope, DropsTheInputThatArrivedWhileItLivedAndDeliversEverythin
         QEvent* (*make)();
     };
     const Input inputs[] = {
-        {QEvent::MouseButtonPress, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonPress); }},
-        {QEvent::MouseButtonRelease, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonRelease); }},
-        {QEvent::MouseButtonDblClick, [] () -> QEvent* { return MouseEvent(QEvent::MouseButtonDblClick); }},
-        {QEvent::KeyPress, [] () -> QEvent* { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier); }},
+        {QEvent::MouseButtonPress, []() -> QEvent* { return MouseEvent(QEvent::MouseButtonPress); }},
+        {QEvent::MouseButtonRelease, []() -> QEvent* { return MouseEvent(QEvent::MouseButtonRelease); }},
+        {QEvent::MouseButtonDblClick, []() -> QEvent* { return MouseEvent(QEvent::MouseButtonDblClick); }},
+        {QEvent::KeyPress, []() -> QEvent* { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier); }},
         {QEvent::KeyRelease,
-         [] () -> QEvent* { return new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier); }},
+         []() -> QEvent* { return new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier); }},
         {QEvent::Wheel,
-         [] () -> QEvent* {
+         []() -> QEvent* {
              return new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
                                     Qt::NoModifier, Qt::NoScrollPhase, false);
          }},
-        {QEvent::Shortcut, [] () -> QEvent* { return new QShortcutEvent(QKeySequence(Qt::Key_F1), 1); }},
+        {QEvent::Shortcut, []() -> QEvent* { return new QShortcutEvent(QKeySequence(Qt::Key_F1), 1); }},
         {QEvent::ContextMenu,
-         [] () -> QEvent* { return new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5)); }},
-        {QEvent::Close, [] () -> QEvent* { return new QCloseEvent; }},
+         []() -> QEvent* { return new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5)); }},
+        {QEvent::Close, []() -> QEvent* { return new QCloseEvent; }},
     };
     {
         const DiscardInputScope busy;

@@ -83,10 +83,10 @@ TEST_F(MainDialogTest, TabOrderFollowsTheTemplate)
     for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
         dialog->Button(id)->setEnabled(true);
     const std::vector<QWidget*> expected = {
-        dialog->GetDlgItem(win::IDOK),          dialog->GetDlgItem(IDC_SOURCE_FOLDER),
-        dialog->GetDlgItem(IDC_DEST_FOLDER),    dialog->GetDlgItem(IDC_BROWSE_SOURCE),
-        dialog->GetDlgItem(IDC_BROWSE_DEST),    dialog->GetDlgItem(IDC_RENAME),
-        dialog->GetDlgItem(IDC_USE_DATE),       dialog->GetDlgItem(IDC_DELETE_SOURCE),
+        dialog->GetDlgItem(win::IDOK),       dialog->GetDlgItem(IDC_SOURCE_FOLDER),
+        dialog->GetDlgItem(IDC_DEST_FOLDER), dialog->GetDlgItem(IDC_BROWSE_SOURCE),
+        dialog->GetDlgItem(IDC_BROWSE_DEST), dialog->GetDlgItem(IDC_RENAME),
+        dialog->GetDlgItem(IDC_USE_DATE),    dialog->GetDlgItem(IDC_DELETE_SOURCE),
     };
     std::vector<QWidget*> chain;
     QWidget* widget = expected.front();
@@ -144,7 +144,8 @@ TEST_F(MainDialogTest, RejectedSourceShowsTheErrorAndChangesNothing)
     const Case cases[] = {
         {"no DICOMDIR", [](const std::string&) {}},
         {"a sub-folder named DICOMDIR", [](const std::string& folder) { fs::create_directory(folder + "/DICOMDIR"); }},
-        {"only image folders", [](const std::string& folder) {
+        {"only image folders",
+         [](const std::string& folder) {
              fs::copy(std::string(kPydicomDicomDirTests) + "/98892001", folder + "/98892001",
                       fs::copy_options::recursive);
          }},
@@ -491,12 +492,9 @@ TEST_F(MainDialogFixture, ControlsSitWhereTheTemplatePutsThemInDialogUnits)
         QRect units;
     };
     const Case cases[] = {
-        {IDOK, {161, 121, 50, 14}},
-        {IDC_SOURCE_FOLDER, {78, 20, 182, 12}},
-        {IDC_DEST_FOLDER, {78, 39, 182, 12}},
-        {IDC_BROWSE_SOURCE, {266, 20, 13, 12}},
-        {IDC_BROWSE_DEST, {266, 39, 13, 12}},
-        {IDC_RENAME, {85, 121, 50, 14}},
+        {IDOK, {161, 121, 50, 14}},           {IDC_SOURCE_FOLDER, {78, 20, 182, 12}},
+        {IDC_DEST_FOLDER, {78, 39, 182, 12}}, {IDC_BROWSE_SOURCE, {266, 20, 13, 12}},
+        {IDC_BROWSE_DEST, {266, 39, 13, 12}}, {IDC_RENAME, {85, 121, 50, 14}},
         {IDC_STATUS, {7, 105, 282, 8}},
     };
     for (const Case& c : cases)

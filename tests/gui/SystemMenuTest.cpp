@@ -37,7 +37,10 @@ TEST_F(SystemMenuTest, CommandsSixteenToThirtyOneOpenTheAboutBoxOneAtATime)
         EXPECT_EQ(opened, static_cast<int>(id) - 15) << id;
     }
     // 32 is no longer the About command: no box, and the dialog stays.
-    CDialog::SetNextModalAnswer([&](CDialog&) { ++opened; return IDOK; });
+    CDialog::SetNextModalAnswer([&](CDialog&) {
+        ++opened;
+        return IDOK;
+    });
     dialog->SendMessage(WM_SYSCOMMAND, 32, 0);
     EXPECT_EQ(opened, 16);
     EXPECT_TRUE(dialog->isVisible());
@@ -57,7 +60,10 @@ TEST_F(SystemMenuTest, MenuEntryAndRightClickReachTheHandler)
 
     // ...and choosing "About" there opens the About box.
     int opened = 0;
-    CDialog::SetNextModalAnswer([&](CDialog&) { ++opened; return IDOK; });
+    CDialog::SetNextModalAnswer([&](CDialog&) {
+        ++opened;
+        return IDOK;
+    });
     menu->actions().last()->trigger();
     EXPECT_EQ(opened, 1);
 

@@ -40,7 +40,8 @@ void SetMtime(const std::string& path, time_t seconds, long nanoseconds)
 
 struct timespec Mtime(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     ::lstat(path.c_str(), &st);
     return st.st_mtim;
 }
@@ -106,10 +107,12 @@ TEST(MoveFile, RenamesAndNeverReplaces)
 TEST(MoveFile, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
 {
     TempDir dir;
-    struct statfs here{};
-    struct statfs shm{};
-    if (::statfs("/dev/shm", &shm) != 0 || ::statfs(dir.Path().c_str(), &here) != 0 || ::access("/dev/shm", W_OK) != 0 ||
-        here.f_type == shm.f_type)
+    struct statfs here
+    {};
+    struct statfs shm
+    {};
+    if (::statfs("/dev/shm", &shm) != 0 || ::statfs(dir.Path().c_str(), &here) != 0 ||
+        ::access("/dev/shm", W_OK) != 0 || here.f_type == shm.f_type)
         GTEST_SKIP() << "no second file system to move across";
     const std::string shmDir = "/dev/shm/vantrel-move-" + std::to_string(::getpid());
     ASSERT_EQ(::mkdir(shmDir.c_str(), 0700), 0);
@@ -184,7 +187,7 @@ struct FailedCopy
     const char* label;
     const char* from; // relative to the temp folder
     const char* to;
-    int reason;       // the error the user is shown
+    int reason; // the error the user is shown
 };
 
 inline void PrintTo(const FailedCopy& c, std::ostream* os)
@@ -193,8 +196,7 @@ inline void PrintTo(const FailedCopy& c, std::ostream* os)
 }
 
 class CopyFailure : public ::testing::TestWithParam<FailedCopy>
-{
-};
+{};
 
 // A failed copy leaves the folder exactly as it was: no partial file, no
 // temporary file, nothing overwritten; and it tells why.

@@ -40,7 +40,10 @@
 #define SHIM_EXPORT __attribute__((visibility("default")))
 
 /* Up to kMaxRules independent rules: FAULTSHIM_OP, FAULTSHIM_OP_2, ... */
-enum { kMaxRules = 4 };
+enum
+{
+    kMaxRules = 4
+};
 
 struct Rule
 {
@@ -68,9 +71,9 @@ static const struct
     const char* name;
     int value;
 } kErrnoNames[] = {
-    {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EXDEV", EXDEV},   {"EACCES", EACCES},
-    {"EROFS", EROFS},   {"ENOENT", ENOENT}, {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
-    {"EINTR", EINTR},   {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}, {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EXDEV", EXDEV},     {"EACCES", EACCES},
+    {"EROFS", EROFS},   {"ENOENT", ENOENT}, {"EPERM", EPERM},     {"EDQUOT", EDQUOT},
+    {"EINTR", EINTR},   {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS},   {"ENAMETOOLONG", ENAMETOOLONG},
     {"EEXIST", EEXIST}, {"EBUSY", EBUSY},   {"ENOTDIR", ENOTDIR}, {"EOPNOTSUPP", EOPNOTSUPP},
     {"EFBIG", EFBIG},   {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM},   {"EAGAIN", EAGAIN},
 };
@@ -182,8 +185,7 @@ static void FdPath(int fd, char* out, size_t size)
 }
 
 /* callFlags: the flags of an open call, -1 for any other call. */
-static int Watched(const struct Rule* rule, const char* key, const char* path1, const char* path2,
-                   int callFlags)
+static int Watched(const struct Rule* rule, const char* key, const char* path1, const char* path2, int callFlags)
 {
     if (rule->ops[0] == '\0' || !strstr(rule->ops, key))
         return 0;
@@ -411,8 +413,7 @@ SHIM_EXPORT ssize_t write(int fd, const void* data, size_t size)
     return REAL(Fn, write)(fd, data, size);
 }
 
-SHIM_EXPORT ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
-                                    unsigned int flags)
+SHIM_EXPORT ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned int flags)
 {
     char inPath[4096];
     char outPath[4096];

@@ -121,8 +121,7 @@ inline void PrintTo(const FailedCopy& c, std::ostream* os)
 }
 
 class Win32CopyFailure : public ::testing::TestWithParam<FailedCopy>
-{
-};
+{};
 
 // A failed copy leaves the folder exactly as it was: no partial file, no
 // temporary (hidden or not), nothing overwritten.
@@ -143,18 +142,17 @@ TEST_P(Win32CopyFailure, LeavesNothingBehind)
     EXPECT_EQ(ReadBytes(dir / "readonly"), "keep too");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Win32CopyFailure,
-    ::testing::Values(FailedCopy{"TargetExists", "file", "taken"},
-                      FailedCopy{"TargetExistsInOtherCase", "file", "TAKEN"},
-                      FailedCopy{"TargetIsReadOnly", "file", "readonly"},
-                      FailedCopy{"TargetIsAFolder", "file", "folder"},
-                      FailedCopy{"SourceMissing", "missing", "new"},
-                      FailedCopy{"SourceIsAFolder", "folder", "new"},
-                      FailedCopy{"TargetFolderMissing", "file", "nowhere/new"},
-                      FailedCopy{"TargetNameWindowsRefuses", "file", "a:b?"},
-                      FailedCopy{"SourceNameNotUtf8", "fil\xE9", "new"}),
-    [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, Win32CopyFailure,
+                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken"},
+                                           FailedCopy{"TargetExistsInOtherCase", "file", "TAKEN"},
+                                           FailedCopy{"TargetIsReadOnly", "file", "readonly"},
+                                           FailedCopy{"TargetIsAFolder", "file", "folder"},
+                                           FailedCopy{"SourceMissing", "missing", "new"},
+                                           FailedCopy{"SourceIsAFolder", "folder", "new"},
+                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new"},
+                                           FailedCopy{"TargetNameWindowsRefuses", "file", "a:b?"},
+                                           FailedCopy{"SourceNameNotUtf8", "fil\xE9", "new"}),
+                         [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
 
 TEST(Win32FileAttributes, ReportWhatTheRunNeeds)
 {
@@ -207,10 +205,11 @@ TEST(Win32UnicodeNames, StandOnDiskAsUtf16)
     ASSERT_TRUE(platform::MoveFile(folder + "\\src", folder + "\\" + ivanov));
     ASSERT_TRUE(platform::CopyFile(folder + "\\" + ivanov, dir / yamada, true));
 
-    EXPECT_EQ(NamesOnDisk(folder), (std::vector<std::wstring>{L"M\u00DCLLER.MR.HEAD.1.1.IMA",
-                                                              L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
-    EXPECT_EQ(NamesOnDisk(dir.Path()), (std::vector<std::wstring>{L"\u043F\u0430\u043F\u043A\u0430",
-                                                                  L"\u5C71\u7530.MR.HEAD.1.1.IMA"}));
+    EXPECT_EQ(NamesOnDisk(folder),
+              (std::vector<std::wstring>{L"M\u00DCLLER.MR.HEAD.1.1.IMA",
+                                         L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
+    EXPECT_EQ(NamesOnDisk(dir.Path()),
+              (std::vector<std::wstring>{L"\u043F\u0430\u043F\u043A\u0430", L"\u5C71\u7530.MR.HEAD.1.1.IMA"}));
     EXPECT_EQ(platform::ListFolder(folder), (std::vector<std::string>{muller, ivanov}));
     EXPECT_EQ(platform::GetFileKind(dir / yamada), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(folder + "\\" + muller));
@@ -230,8 +229,8 @@ TEST(Win32LongPaths, WorkInEveryOperation)
     const std::string name = "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.018.1995-09-03.IMA";
     const std::string source = folder + "\\source";
     ASSERT_GT(source.size(), 300u);
-    ASSERT_TRUE(::CloseHandle(::CreateFileW(LongPath(source).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                                            nullptr)));
+    ASSERT_TRUE(
+        ::CloseHandle(::CreateFileW(LongPath(source).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
 
     EXPECT_EQ(platform::GetFileKind(source), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(source));

@@ -85,7 +85,8 @@ TEST(WindowsRun, DeleteSourceRemovesReadOnlyEntries)
     EXPECT_TRUE(feedback.Errors().empty());
     EXPECT_EQ(feedback.Statuses().back(), "DONE!  Could not remove source files/folders."); // the DICOMDIR stays
     EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DICOMDIR"});
-    EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ListTree(dir / "out"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
 }
 
 // A patient called CON (or NUL, COM1...) would name the device, not a file:
@@ -99,8 +100,8 @@ TEST(WindowsRun, ReservedDeviceNamesBecomeFiles)
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "out"), feedback);
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(NamesOnDisk(dir / "out"), (std::vector<std::wstring>{L"COM1_.MR.HEAD.1.1.IMA", L"CON_.MR.HEAD.1.1.IMA",
-                                                                    L"NUL_.MR.HEAD.1.1.IMA"}));
+    EXPECT_EQ(NamesOnDisk(dir / "out"),
+              (std::vector<std::wstring>{L"COM1_.MR.HEAD.1.1.IMA", L"CON_.MR.HEAD.1.1.IMA", L"NUL_.MR.HEAD.1.1.IMA"}));
 }
 
 // A destination deeper than MAX_PATH takes the images all the same.
@@ -129,10 +130,11 @@ TEST(WindowsRun, IdsWindowsWouldReadAsAnotherFolderOrADeviceAreSkipped)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", {{"OK\\IM1", Patient("DOE^JOHN")}});
-    fixtures::WriteDicomDir(dir / "src/DICOMDIR",
-                            {fixtures::Patient({fixtures::Study({fixtures::Series(
-                                {fixtures::Image("..."), fixtures::Image(". .\\IM1"), fixtures::Image("OK\\.. "),
-                                 fixtures::Image("CON"), fixtures::Image("OK\\NUL.DCM"), fixtures::Image("OK\\IM1")})})})});
+    fixtures::WriteDicomDir(
+        dir / "src/DICOMDIR",
+        {fixtures::Patient({fixtures::Study({fixtures::Series(
+            {fixtures::Image("..."), fixtures::Image(". .\\IM1"), fixtures::Image("OK\\.. "), fixtures::Image("CON"),
+             fixtures::Image("OK\\NUL.DCM"), fixtures::Image("OK\\IM1")})})})});
     RecordingFeedback feedback;
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "src", true), feedback);
@@ -164,8 +166,8 @@ TEST(WindowsRun, NamesInOtherScriptsStandOnDiskAsUnicode)
     job.Run(Settings(dir / "src", out), feedback);
     EXPECT_TRUE(feedback.Errors().empty());
     EXPECT_EQ(NamesOnDisk(out), (std::vector<std::wstring>{L"M\u00DCLLER_HANS.MR.HEAD.1.1.IMA",
-                                                            L"YAMADA_TAROU=\u5C71\u7530_\u592A\u90CE.MR.HEAD.1.1.IMA",
-                                                            L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
+                                                           L"YAMADA_TAROU=\u5C71\u7530_\u592A\u90CE.MR.HEAD.1.1.IMA",
+                                                           L"\u0418\u0412\u0410\u041D\u041E\u0412.MR.HEAD.1.1.IMA"}));
 }
 
 // Windows finds names in any letter case: a top-level image whose file name
