@@ -10,7 +10,7 @@
 namespace {
 
 // Every option, declared once: the parser and the help are made from this.
-struct OptionSpec
+struct OptionDeclaration
 {
     char shortName;
     const char* longName;
@@ -19,7 +19,7 @@ struct OptionSpec
     const char* help;
 };
 
-const OptionSpec kOptions[] = {
+const OptionDeclaration kOptions[] = {
     {'d', "date", &CliOptions::useDate, true, "put the series date (YYYY-MM-DD) into each name"},
     {'D', "delete-source", &CliOptions::deleteSource, true,
      "move the images, then delete the DICOMDIR and the emptied files and folders they came from"},
@@ -66,9 +66,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
 {
     std::vector<option> longOptions;
     std::string shortOptions = "+"; // stop at the first folder
-    for (const OptionSpec& spec : kOptions) {
-        longOptions.push_back({spec.longName, no_argument, nullptr, spec.shortName});
-        shortOptions += spec.shortName;
+    for (const OptionDeclaration& declared : kOptions) {
+        longOptions.push_back({declared.longName, no_argument, nullptr, declared.shortName});
+        shortOptions += declared.shortName;
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -77,10 +77,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
     optind = 1;
     int option = 0;
     while ((option = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& spec : kOptions)
-            if (option == spec.shortName)
-                found = &spec;
+        const OptionDeclaration* found = nullptr;
+        for (const OptionDeclaration& declared : kOptions)
+            if (option == declared.shortName)
+                found = &declared;
         if (!found) {
             if (optopt != 0)
                 error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
@@ -114,9 +114,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
 std::string CliUsage(const char* program, bool full)
 {
     std::string usage = std::string("Usage: ") + program;
-    for (const OptionSpec& spec : kOptions)
-        if (spec.inSynopsis)
-            usage += std::string(" [--") + spec.longName + "]";
+    for (const OptionDeclaration& declared : kOptions)
+        if (declared.inSynopsis)
+            usage += std::string(" [--") + declared.longName + "]";
     usage += " SOURCE [DESTINATION]\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";
@@ -127,10 +127,10 @@ std::string CliUsage(const char* program, bool full)
              "SOURCE must hold the file set's DICOMDIR. DESTINATION defaults to SOURCE, in\n"
              "which case the images are renamed in place (moved).\n"
              "\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string lead = std::string("  -") + spec.shortName + ", --" + spec.longName;
+    for (const OptionDeclaration& declared : kOptions) {
+        std::string lead = std::string("  -") + declared.shortName + ", --" + declared.longName;
         lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
-        usage += Wrap(lead, spec.help, kHelpColumn);
+        usage += Wrap(lead, declared.help, kHelpColumn);
     }
     usage += "\n"
              "Existing files are never overwritten.\n"
