@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: BSD-3-Clause
 # Builds the Debian package, judges it with lintian, installs it with apt,
 # uses the installed programs as a user would, then purges it and checks that
 # nothing of it is left on the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-bench-floor: the least work any tool must do to rename a DICOM file
 // set, as a yardstick for the others.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-bench-gen: writes a realistic DICOM file set of N images with its
 // DICOMDIR, fast enough for 100,000 images.
 //

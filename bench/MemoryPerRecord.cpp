@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-bench-memory: how much heap a run keeps per image record, apart
 // from the toolkit's record tree of the DICOMDIR.
 //

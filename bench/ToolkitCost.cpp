@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-bench-toolkit: what DCMTK alone costs for a file set, timed in the
 // same way a run calls it, so that a run's time can be split into the
 // toolkit's part and everything else.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: BSD-3-Clause
 """Runs vantrel-cli side by side with the file-system floor and other tools on
 the same generated DICOM file sets, prints the ratios, and writes
 docs/BENCHMARKS.md (between its result markers) and docs/benchmarks.png.

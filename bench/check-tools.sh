@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Checks the benchmark's own tools on small sets: DCMTK reads the generated
 # DICOMDIR with every image in it, the images carry the attributes a name is
 # built from (so every name is different), and the floor moves every file.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # The benchmark: builds vantrel-cli and the bench tools (Release), generates
 # the file sets under a temporary folder, runs every tool on them and writes
 # docs/BENCHMARKS.md and docs/benchmarks.png.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
 // vantrel-cli's exit statuses, each with the meaning its help gives.

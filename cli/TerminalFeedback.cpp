@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "TerminalFeedback.h"
 
 #include "platform/ConsoleText.h"

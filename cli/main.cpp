@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-cli: the run engine without a window, for scripts and servers.
 #include "CliOptions.h"
 #include "ExitStatus.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread
 # model), linked statically: the programs need no DLL beyond Windows' own.
 # Programs built here run under Wine, so CTest (and try_run) work as usual.

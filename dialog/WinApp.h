@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
 // The dialog layer's WinApp of this platform's backend: Win32 itself on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "CharacterSet.h"
 
 #include "Iso2022Japanese.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
 // Whether DCMTK's data dictionary is loaded. Without it, files with implicit

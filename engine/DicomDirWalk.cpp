@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "platform/LargeStackThreads.h"
 #include "LocaleText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Moving or copying each image to its new name, and removing the sources.
 #include "RenameJob.h"
 #include "StatusTexts.h"

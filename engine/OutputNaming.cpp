@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The output name of each image and the survey of numbers it depends on.
 #include "LocaleText.h"
 #include "RenameJob.h"

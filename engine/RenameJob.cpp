@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "RenameJob.h"
 #include "DicomDirDepth.h"
 #include "Messages.h"

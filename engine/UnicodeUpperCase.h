@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
 // Upper case by the Unicode Character Database's simple (one-to-one)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "Utf8.h"
 
 namespace Utf8 {

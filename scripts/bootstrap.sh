@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Entry point on a bare Debian 12 machine: makes sure `make` is there, then
 # runs the given Makefile targets, which install the rest of what they need.
 #   sh scripts/bootstrap.sh run     install, build, start Vantrel

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Fails, listing them, when tracked C and C++ files are not as clang-format
 # (with the project's .clang-format) would write them.
 #   scripts/check-format.sh          check

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Crash consistency, the long run: kills vantrel-cli with SIGKILL at random
 # moments of copy, in-place move, delete-source and cross-file-system runs and
 # checks after each that no image was lost, altered or left half-written.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Renames a copy of a real DICOM file set (pydicom's test file set, from
 # Debian's python3-pydicom) with vantrel-cli and shows the names before and after.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Bounded fuzzing of the two libFuzzer harnesses (tests/fuzz/): DICOMDIR bytes
 # through the walk, and image bytes through attribute reading and naming.
 #

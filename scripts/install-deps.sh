@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs the Debian packages needed to build, run and test Vantrel.
 # Only missing packages are installed; the package lists are refreshed first.
 #   scripts/install-deps.sh            build and run

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: BSD-3-Clause
 """Draws Vantrel's application icon and writes every form the program ships.
 
 The picture: a stack of scan films (a head scan on the front one) and an

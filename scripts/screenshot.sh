@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Starts the dialog program on a virtual X display (Xvfb) and saves a
 # picture of its window as docs/screenshot.png.
 #   scripts/screenshot.sh [path/to/vantrel] [output.png]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs and builds what the Windows cross build needs, on Debian 12 as root:
 # - Debian packages: MinGW-w64 (posix threads), Wine, GoogleTest's sources,
 #   MinGW's zlib, pydicom's test data; NSIS for the installer; Xvfb, xdotool

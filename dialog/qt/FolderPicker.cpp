@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "FolderPicker.h"
 
 #include "AnswerQueue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "TextConvert.h"
 
 #include "Win32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
 // <windows.h> and the shell and common-control headers, for the backend's own

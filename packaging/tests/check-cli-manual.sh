@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Every option that `vantrel-cli --help` lists, short and long, must be
 # documented in the manual page, so that the two cannot drift apart.
 #   check-cli-manual.sh VANTREL_CLI PAGE

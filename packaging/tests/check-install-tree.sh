@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs the build into a scratch folder and checks what a Debian system
 # gets from it: the programs, compressed manuals, the package documentation
 # and, with the dialog program, its menu entry, metadata and themed icons.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Renders a manual page the way lintian does and fails on any troff or man
 # warning: a page that warns renders wrongly for someone.
 #   check-manual.sh MAN PAGE

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Every place that names the version must name the project's: the generated
 # header, vantrel-cli --version, the Debian package, the package changelog,
 # the AppStream release and the manual pages. The Windows resource and

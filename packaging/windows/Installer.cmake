@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The Windows packages of both programs, made from the install tree:
 #   Vantrel-<version>-win64.zip        the programs, README and licence
 #   Vantrel-<version>-setup.exe        the same, installed per user (NSIS)

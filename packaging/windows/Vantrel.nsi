@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: BSD-3-Clause
 ; The Vantrel installer: for the user who runs it, without administrator
 ; rights, into %LOCALAPPDATA%\Programs\Vantrel, with a Start-menu entry and an
 ; uninstaller that removes every file, the shortcut and its registry key.

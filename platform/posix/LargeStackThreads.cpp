@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "platform/LargeStackThreads.h"
 
 // POSIX threads rather than std::thread, which cannot be given a stack size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The file operations on Windows, through the wide-character Win32 API:
 // paths are UTF-8 inside the program and UTF-16 (in the \\?\ form, so that
 // they may be longer than MAX_PATH) at every Win32 call.

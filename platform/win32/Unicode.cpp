@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "platform/win32/Unicode.h"
 
 #include "platform/win32/WindowsApi.h"

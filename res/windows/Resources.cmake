@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 # The Windows resources of the dialog program (icon 128, version resource,
 # manifest), generated from the project's version and the text fields of
 # res/VersionInfo.h, so that no value is written down twice.

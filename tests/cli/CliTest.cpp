@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // vantrel-cli end to end: the built program, run as a user would run it, on
 // a copy of pydicom's real three-patient file set.
 #include "fixtures/FixtureBuilder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Names in other scripts: converted from the file's Specific Character Set to
 // UTF-8, whatever the locale, then cleaned and upper-cased character by character.
 // Real encoded files come from pydicom's charset_files (the DICOM standard's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Real file sets as they reach users: pydicom's three-patient set, its
 // DICOMDIR as other writers encode it, one written by DCMTK's dcmmkdir, and
 // copies whose names a CD mount shows in lower case or with ";1" suffixes.

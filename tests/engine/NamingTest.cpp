@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Output names: cleaning, zero-filling, the survey of series and instance
 // numbers, and the name forms, on real files read back through the engine.
 #include "EngineTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Path resolution: the key under which a name in a DICOMDIR and a name on
 // disk are matched, as a CD mount may show them in other letter case or with
 // ISO 9660 version suffixes.

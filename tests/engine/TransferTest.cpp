@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Whole runs on real folders: copy and move, progress and error texts, the
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"

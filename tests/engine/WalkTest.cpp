@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The DICOMDIR walk: which records become images, in what order, with which
 // source paths and source entries, and what is read from each file.
 #include "EngineTestSupport.h"

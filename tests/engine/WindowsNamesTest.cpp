@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Output names in the form Windows accepts: reserved device names,
 // characters Windows refuses, and trailing dots and spaces. Valid names
 // stay exactly as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // libFuzzer harness: arbitrary bytes as a file set's DICOMDIR, through the
 // whole walk, the reading of the files it names and the naming (Plan).
 #include "FuzzSupport.h"

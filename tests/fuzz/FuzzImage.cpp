@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // libFuzzer harness: arbitrary bytes as the one image file of a real file
 // set, through attribute reading, cleaning and naming (Plan).
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The dialog layer on its own: dialog units, controls built from a
 // template, message maps, data exchange and the folder picker's setup.
 #include "GuiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // What the user sees of the dialogs: status texts shown whole, folder rows
 // in line, fixed-size windows without minimise or maximise buttons, and
 // message boxes that carry the program's name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Runs the GUI tests inside one QApplication on Qt's offscreen platform.
 #include <gtest/gtest.h>
 

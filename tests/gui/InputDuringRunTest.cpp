@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Input that arrives while a run works (the run is one synchronous call
 // inside the click on "Rename") is dropped when the run ends: it must not
 // start a second run, nor close the dialog before the user sees the result.

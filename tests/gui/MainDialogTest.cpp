@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The main dialog: start state, folder pickers, the DICOMDIR test, runs of
 // real file sets started with "Rename", its layout and the minimised icon.
 #include "GuiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The dialog's own system menu, the About box, and the program's icon.
 #include "GuiTestSupport.h"
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Runs the dialog program with no display at all, then with one that cannot
 # be opened; each time it must say why in one line, point at vantrel-cli, and
 # exit non-zero without dumping core.

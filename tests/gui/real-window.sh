@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # The dialog program in a real X server (Xvfb), driven only by keyboard and
 # mouse through xdotool, the way a person would use it:
 #  1. click the source "..." button, type the path of a real file set (A)

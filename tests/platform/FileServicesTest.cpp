@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The six file operations: the contracts the run relies on.
 #include "fixtures/FileChecks.h"
 #include "fixtures/FixtureBuilder.h"

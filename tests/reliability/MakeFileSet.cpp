@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // make-fileset: writes real DICOM file sets (images and DICOMDIR, through
 // DCMTK) for the fault, crash and hostile-input tests.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """Crafted DICOMDIRs: a DICOMDIR written by the toolkit (through make-fileset)
 is edited where the toolkit would refuse to write what a hostile or damaged
 medium may hold: offset links forming cycles, huge record counts, nesting far

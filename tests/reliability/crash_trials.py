@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-3-Clause
 """Crash consistency: starts vantrel-cli on a real file set, kills it with
 SIGKILL at a random moment, and checks the invariant (relib.check_invariant)
 on what it left. Copy, in-place move, move with --delete-source, and a move

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 /*
  * faultshim: an LD_PRELOAD library that makes chosen file-system calls of an
  * unmodified program fail, so that tests can see how the program behaves when

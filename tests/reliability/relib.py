@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """Shared parts of the reliability tests: real file sets, running vantrel-cli
 (optionally under the fault shim), and the one invariant checker.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """The invariant checker itself: each kind of damage a run could do is seen."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """vantrel-cli on a real FAT file system mounted through FUSE (fusefat). Like
 many USB sticks and network shares, it knows neither a no-replace rename nor
 hard links: transfers must still complete there, never replace a file and

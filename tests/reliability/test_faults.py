@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """Faults injected into the file operations of a real vantrel-cli run (through
 the LD_PRELOAD fault shim): after each, no image is lost or altered, nothing
 stray is left, and the run reports what happened."""

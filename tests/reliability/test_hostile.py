@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-3-Clause
 """Damaged and crafted DICOMDIRs and hostile file sets: every run ends, does
 not crash, touches nothing outside the source and destination folders, and
 keeps every image intact."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The dialog program on Win32 itself: the template as the dialog manager
 // reads it, the version resource, icon and manifest of vantrel.exe, and the
 // main dialog on real windows (run with a display: dialog-on-xvfb.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // The file operations on Win32: the contracts the run relies on (nothing is
 // ever replaced, no partial file under a final name, the error of the first
 // failure), with Windows' own read-only attribute, Unicode names and paths

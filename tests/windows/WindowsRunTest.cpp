@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 // Whole runs on Windows: what the names and files look like on disk, with
 // what only Windows has (the read-only attribute, reserved device names,
 // UTF-16 names, MAX_PATH).

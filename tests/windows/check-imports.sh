@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Fails when a Windows program imports a DLL that Windows does not ship
 # itself (the C++ runtime, winpthreads, zlib...): the program must run as the
 # one file it is.

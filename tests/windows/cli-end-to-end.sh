@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: BSD-3-Clause
 # vantrel-cli.exe under Wine against the Linux vantrel-cli, on real file sets:
 # pydicom's file set, and one made of pydicom's character-set files (German,
 # French, Russian, Greek, Arabic, Japanese, Chinese and Korean names). Both

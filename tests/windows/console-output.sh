@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: BSD-3-Clause
 # vantrel-cli.exe on a console prints paths in any script as they are: under
 # Wine, a pseudo-terminal (script(1)) stands for the console, and the
 # program writes through WriteConsoleW. Bytes written in the console's code

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Runs a Windows test program under Wine with a real X server (Xvfb) to draw
 # its windows on, in the window tests' own Wine prefix. Skips (77) where Xvfb
 # is missing.

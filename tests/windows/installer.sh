@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # The installer under Wine: a silent install (/S) for the user, without
 # administrator rights; the installed vantrel-cli.exe renames a real file set
 # with the names the Linux build gives; a silent uninstall leaves no file, no

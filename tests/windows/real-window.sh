@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # vantrel.exe under Wine in a real X server (Xvfb), driven only by keyboard
 # through xdotool, the way a person would use it: the source "..." button,
 # the Windows folder picker walked down to a real file set, "Rename", and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-3-Clause
 # Makes the Wine prefix that the window and installer tests use, once: their
 # own, so that what they install, and the processes they end, stay theirs.
 # A virtual desktop gives the windows the frame, title bar and system menu
