@@ -104,13 +104,13 @@ bool PathResolver::PassesThroughLink(const std::string& folder, const std::vecto
 
 std::string FindDicomDir(const std::string& folder)
 {
-    const std::string written = platform::JoinPath(folder, "DICOMDIR");
+    std::string written = platform::JoinPath(folder, "DICOMDIR");
     if (IsReadableFile(written))
         return written;
     for (const std::string& name : platform::ListFolder(folder)) {
         if (MatchKey(name) != "DICOMDIR")
             continue;
-        const std::string path = platform::JoinPath(folder, name);
+        std::string path = platform::JoinPath(folder, name);
         if (IsReadableFile(path))
             return path;
     }

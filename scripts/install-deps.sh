@@ -13,7 +13,7 @@ packages="build-essential cmake pkg-config libdcmtk-dev dcmtk qt6-base-dev
 for arg in "$@"; do
     case "$arg" in
         --test)    packages="$packages libgtest-dev python3-pydicom xdotool imagemagick
-                                clang clang-format libclang-rt-14-dev python3 file fonts-dejavu-core
+                                clang clang-format clang-tidy libclang-rt-14-dev python3 file fonts-dejavu-core
                                 fusefat dosfstools
                                 desktop-file-utils appstream man-db locales" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib" ;;

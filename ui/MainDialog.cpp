@@ -122,7 +122,7 @@ std::string CMainDialog::BrowseForFolder(bool destination)
     info.callback = &CMainDialog::BrowseCallback;
     info.data = m_lastFolder.empty() ? nullptr : m_lastFolder.c_str();
 
-    const std::string folder = BrowseForFolderPath(info);
+    std::string folder = BrowseForFolderPath(info);
     if (folder.empty())
         return std::string();
     m_lastFolder = folder;
