@@ -20,18 +20,11 @@
 #include <string>
 #include <vector>
 
-// The main dialog with its fields in reach, recording every status text.
+// The main dialog as a person sees it, its controls found by their ids,
+// recording every status text it is given.
 class TestMainDialog : public CMainDialog
 {
 public:
-    using CMainDialog::m_deleteSource;
-    using CMainDialog::m_destFolder;
-    using CMainDialog::m_dicomDirPath;
-    using CMainDialog::m_lastFolder;
-    using CMainDialog::m_sourceFolder;
-    using CMainDialog::m_status;
-    using CMainDialog::m_useDate;
-
     void ShowStatus(const std::string& text) override
     {
         statuses.push_back(text);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The dialog layer on its own: dialog units, controls built from a
 // template, message maps, data exchange and the folder picker's setup.
-#include "GuiTestSupport.h"
-
+#include "dialog/qt/Dialog.h"
 #include "dialog/qt/DiscardInput.h"
+#include "dialog/qt/FolderPicker.h"
 #include "fixtures/FixtureBuilder.h"
-#include "res/DialogTemplates.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -23,6 +26,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace win;
 

@@ -2,7 +2,7 @@
 // Input that arrives while a run works (the run is one synchronous call
 // inside the click on "Rename") is dropped when the run ends: it must not
 // start a second run, nor close the dialog before the user sees the result.
-#include "GuiTestSupport.h"
+#include "MainDialogFixture.h"
 
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"

@@ -2,7 +2,7 @@
 // What the user sees of the dialogs: status texts shown whole, folder rows
 // in line, fixed-size windows without minimise or maximise buttons, and
 // message boxes that carry the program's name.
-#include "GuiTestSupport.h"
+#include "MainDialogFixture.h"
 
 #include "ui/AboutDialog.h"
 #include "ui/RenamerApp.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The dialog's own system menu, the About box, and the program's icon.
-#include "GuiTestSupport.h"
+#include "MainDialogFixture.h"
 
 #include "res/StringTable.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The main dialog: start state, folder pickers, the DICOMDIR test, runs of
 // real file sets started with "Rename", its layout and the minimised icon.
-#include "GuiTestSupport.h"
+#include "MainDialogFixture.h"
 
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"
@@ -107,8 +107,9 @@ TEST_F(MainDialogTest, AcceptedSourceFillsBothFoldersAndEnablesTheRun)
         SCOPED_TRACE(name);
         TempDir temp;
         const std::string folder = temp / "set";
-        fs::create_directories(folder);
-        fs::copy_file(std::string(kPydicomDicomDirTests) + "/DICOMDIR", folder + "/" + name);
+        WriteFileSet(folder, {{"IMG1", TypedImage(1)}});
+        if (std::string(name) != "DICOMDIR")
+            fs::rename(folder + "/DICOMDIR", folder + "/" + name);
 
         TestMainDialog fresh;
         fresh.Create();
@@ -117,8 +118,6 @@ TEST_F(MainDialogTest, AcceptedSourceFillsBothFoldersAndEnablesTheRun)
 
         EXPECT_EQ(fresh.EditText(IDC_SOURCE_FOLDER), folder);
         EXPECT_EQ(fresh.EditText(IDC_DEST_FOLDER), folder);
-        EXPECT_EQ(fresh.m_dicomDirPath, folder + "/" + name);
-        EXPECT_EQ(fresh.m_lastFolder, folder);
         for (int id : {IDC_RENAME, IDC_USE_DATE, IDC_DELETE_SOURCE})
             EXPECT_TRUE(fresh.Button(id)->isEnabled()) << id;
         EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
@@ -132,6 +131,21 @@ TEST_F(MainDialogTest, AcceptedSourceFillsBothFoldersAndEnablesTheRun)
         ASSERT_GE(pickers[0].sidebar.size(), 2u);
         EXPECT_EQ(pickers[0].sidebar[0], QDir::homePath().toStdString());
         EXPECT_EQ(pickers[0].sidebar[1], "/");
+
+        // The accepted folder is where the next picker opens.
+        FolderPickerSeam::SetNextAnswer("");
+        fresh.Click(IDC_BROWSE_DEST);
+        const std::vector<FolderPickerRequest> next = FolderPickerSeam::TakeRequests();
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next[0].initialFolder, folder);
+
+        // The DICOMDIR under that name is the one the run reads: its image is
+        // renamed in place.
+        fresh.Click(IDC_RENAME);
+        EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+        std::vector<std::string> expected{name, "ROE_TYPED.CT.TYPED.7.1.IMA"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListTree(folder), expected);
     }
 }
 
@@ -166,8 +180,6 @@ TEST_F(MainDialogTest, RejectedSourceShowsTheErrorAndChangesNothing)
         EXPECT_EQ(boxes[0].caption, QApplication::applicationName().toStdString());
         EXPECT_EQ(boxes[0].owner, dialog.get());
 
-        EXPECT_EQ(dialog->m_sourceFolder, "");
-        EXPECT_EQ(dialog->m_dicomDirPath, "");
         EXPECT_EQ(dialog->EditText(IDC_DEST_FOLDER), "typed"); // nothing written to the controls
         EXPECT_FALSE(dialog->Button(IDC_RENAME)->isEnabled());
 
@@ -176,6 +188,10 @@ TEST_F(MainDialogTest, RejectedSourceShowsTheErrorAndChangesNothing)
         const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
         ASSERT_EQ(pickers.size(), 2u);
         EXPECT_EQ(pickers[1].initialFolder, temp.Path());
+        // That picker writes the stored folders back to the fields: the
+        // rejected one was not kept as either.
+        EXPECT_EQ(dialog->EditText(IDC_SOURCE_FOLDER), "");
+        EXPECT_EQ(dialog->EditText(IDC_DEST_FOLDER), "");
     }
 }
 
@@ -184,9 +200,15 @@ TEST_F(MainDialogTest, CancelledSourcePickerChangesNothing)
     dialog->Edit(IDC_SOURCE_FOLDER)->setText("typed");
     PickSource("");
     EXPECT_EQ(dialog->EditText(IDC_SOURCE_FOLDER), "typed");
-    EXPECT_EQ(dialog->m_lastFolder, "");
     EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
     EXPECT_FALSE(dialog->Button(IDC_RENAME)->isEnabled());
+
+    // No folder was chosen: the next picker opens where the first did, at home.
+    PickDest("");
+    const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0].initialFolder, QDir::homePath().toStdString());
+    EXPECT_EQ(pickers[1].initialFolder, QDir::homePath().toStdString());
 }
 
 TEST_F(MainDialogTest, DestinationPickerPutsStoredValuesBackOverTypedOnes)
@@ -217,13 +239,14 @@ TEST_F(MainDialogTest, DestinationPickerPutsStoredValuesBackOverTypedOnes)
         EXPECT_FALSE(dialog->Button(IDC_USE_DATE)->isChecked());
     }
 
+    PickDest("");
     const std::vector<FolderPickerRequest> pickers = FolderPickerSeam::TakeRequests();
-    ASSERT_EQ(pickers.size(), 3u);
+    ASSERT_EQ(pickers.size(), 4u);
     EXPECT_TRUE(pickers[1].newFolderButton); // the destination picker may make one
     // Each picker opens in the last folder chosen; a cancelled one changes nothing.
     EXPECT_EQ(pickers[1].initialFolder, temp / "set");
     EXPECT_EQ(pickers[2].initialFolder, temp / "set");
-    EXPECT_EQ(dialog->m_lastFolder, temp / "out");
+    EXPECT_EQ(pickers[3].initialFolder, temp / "out");
 }
 
 TEST_F(MainDialogTest, RenameRunsTheFileSetWithItsStatusTextsInOrder)
@@ -267,7 +290,10 @@ TEST_F(MainDialogTest, RenameRunsTheFileSetWithItsStatusTextsInOrder)
             expected.push_back(c.lastStatus);
         EXPECT_EQ(run.statuses, expected);
         EXPECT_EQ(run.StatusLine(), expected.back());
-        EXPECT_EQ(run.m_useDate, c.useDate ? 1 : 0);
+        // Each status text writes the options the run read back to their
+        // boxes, so the boxes show what the run took.
+        EXPECT_EQ(run.Button(IDC_USE_DATE)->isChecked(), c.useDate);
+        EXPECT_EQ(run.Button(IDC_DELETE_SOURCE)->isChecked(), c.deleteSource);
         EXPECT_EQ(ListTree(temp / "out"), PydicomNames(c.useDate));
         // Copied: the source is as it was. Moved: only its folders are left.
         EXPECT_EQ(ListTree(temp / "set"), c.deleteSource ? foldersBefore : sourceBefore);
@@ -346,7 +372,6 @@ TEST_F(MainDialogTest, TypedOverSourceIsRenamedWithItsOwnDicomDir)
     dialog->Click(IDC_RENAME);
 
     EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
-    EXPECT_EQ(dialog->m_dicomDirPath, temp / "typed/DICOMDIR");
     EXPECT_EQ(ListTree(temp / "out"),
               std::vector<std::string>({"ROE_TYPED.CT.TYPED.7.1.IMA", "ROE_TYPED.CT.TYPED.7.2.IMA"}));
     // B's DICOMDIR and images are gone; its emptied folders stay.
@@ -478,7 +503,9 @@ TEST_F(MainDialogTest, ExitReadsTheControlsWhileEscapeAndCloseDoNot)
         c.end(ending);
         EXPECT_FALSE(ending.isVisible());
         EXPECT_EQ(ending.result(), c.result);
-        EXPECT_EQ(ending.m_sourceFolder, c.read ? "typed" : "");
+        // What the dialog kept, written back to the field.
+        ending.UpdateData(false);
+        EXPECT_EQ(ending.EditText(IDC_SOURCE_FOLDER), c.read ? "typed" : "");
     }
 }
 
