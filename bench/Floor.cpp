@@ -4,6 +4,8 @@
 //
 //   vantrel-bench-floor move SOURCE          rename every image in place
 //   vantrel-bench-floor copy SOURCE DEST     copy every image into DEST
+//   vantrel-bench-floor read SOURCE [THREADS] only read every image's head, on
+//                                            THREADS threads (default 1)
 //
 // It reads the DICOMDIR's bytes and takes each Referenced File ID from them
 // with a plain byte scan (no tree, no checks); per image it opens the file,
@@ -11,10 +13,15 @@
 // then renames it without replacing anything (renameat2 RENAME_NOREPLACE) or
 // copies it (copy_file_range into a new file created exclusively). Names are
 // numbered: building real names is bookkeeping any tool does in memory.
+// The read mode is the floor of a dry run: with a cold cache the disk waits
+// dominate, and several reads in flight may overlap them.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,13 +113,40 @@ bool Copy(const std::string& from, const std::string& to)
     return ::close(out) == 0 && ok;
 }
 
+// Reads the head of every file, each of `threads` threads taking the next
+// unread one.
+bool ReadHeads(const std::string& source, const std::vector<std::string>& files, unsigned threads)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size() && ok; i = next++) {
+            if (!ReadHead(source + "/" + files[i])) {
+                std::fprintf(stderr, "vantrel-bench-floor: %s/%s: %s\n", source.c_str(), files[i].c_str(),
+                             std::strerror(errno));
+                ok = false;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "move" && argc == 3) || (mode == "copy" && argc == 4))) {
-        std::fprintf(stderr, "usage: vantrel-bench-floor move SOURCE | copy SOURCE DEST\n");
+    const int threads = mode == "read" && argc == 4 ? std::atoi(argv[3]) : 1;
+    if (!((mode == "move" && argc == 3) || (mode == "copy" && argc == 4) ||
+          (mode == "read" && (argc == 3 || argc == 4))) ||
+        threads < 1 || threads > 64) {
+        std::fprintf(stderr, "usage: vantrel-bench-floor move SOURCE | copy SOURCE DEST | read SOURCE [THREADS]\n");
         return 2;
     }
     const std::string source = argv[2];
@@ -124,6 +158,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<std::string> files = ReferencedFiles(dicomDir);
+    if (mode == "read")
+        return ReadHeads(source, files, static_cast<unsigned>(threads)) ? 0 : 1;
     std::size_t index = 0;
     for (const std::string& file : files) {
         const std::string from = source + "/" + file;

@@ -7,11 +7,19 @@
 // every record offset is known, then written in one go. Both are valid for
 // DCMTK's DcmFileFormat and DcmDicomDir.
 //
-//   vantrel-bench-gen [--layout nested|flat] [--min-kib K] [--max-kib K] N FOLDER
+//   vantrel-bench-gen [--layout nested|flat] [--min-kib K] [--max-kib K]
+//                     [--template FILE]... N FOLDER
 //
 // nested: DICOM/STnnn/SEnnn/IMnnn, as on a CD; flat: every image directly in
 // FOLDER. Pixel data per series is chosen between --min-kib and --max-kib
 // (default 4 and 512), so files range from a few KiB to 512 KiB.
+//
+// With --template, the images are copies of real scanner images instead:
+// each patient's images are made from one template (in turn), with all of its
+// elements (vendor private blocks and pixel data included) and only the
+// patient, study, series and instance identity changed. Those files are
+// written through DCMTK, in Explicit VR Little Endian; --min-kib and
+// --max-kib do not apply to them.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,8 +27,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +57,7 @@ constexpr const char* kSopClasses[] = {
     "1.2.840.10008.5.1.4.1.1.6.1", // Ultrasound Image Storage
 };
 constexpr const char* kModalities[] = {"MR", "CT", "US"};
+constexpr int kBuiltInKinds = 3;
 constexpr const char* kStudyWords[] = {"HEAD W/O", "CHEST", "ABDOMEN+PELVIS", "KNEE LEFT", "SPINE C/T"};
 constexpr const char* kGivenNames[] = {"JOHN", "ANNA", "PETER", "MARIE", "OMAR", "LI", "SOFIA", "JAN"};
 
@@ -158,7 +176,7 @@ struct Patient
 {
     std::string name;
     std::string id;
-    int modality;
+    int kind; // index of the built-in modality, or of the template
     std::vector<Study> studies;
 };
 
@@ -194,7 +212,7 @@ std::uint32_t Next(std::uint64_t& state)
     return static_cast<std::uint32_t>(state >> 33);
 }
 
-std::vector<Patient> PlanSet(long count, int minKib, int maxKib)
+std::vector<Patient> PlanSet(long count, int minKib, int maxKib, int kinds)
 {
     std::vector<Patient> patients;
     std::uint64_t random = 0x5eed;
@@ -205,7 +223,7 @@ std::vector<Patient> PlanSet(long count, int minKib, int maxKib)
         Patient patient;
         patient.name = "TEST" + Numbered("", p, 4) + "^" + kGivenNames[p % 8];
         patient.id = Numbered("PID", p, 6);
-        patient.modality = p % 3;
+        patient.kind = p % kinds;
         for (int s = 0; s < kStudiesPerPatient && remaining > 0; ++s, ++studyIndex) {
             Study study;
             study.uid = Uid("1", studyIndex);
@@ -256,7 +274,7 @@ bool WriteFile(const std::string& path, const std::vector<unsigned char>& head, 
 std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study, const Series& series, int instance,
                                      const std::string& sopInstance)
 {
-    const char* sopClass = kSopClasses[patient.modality];
+    const char* sopClass = kSopClasses[patient.kind];
     Writer ds;
     ds.Text(0x0008, 0x0005, "CS", "ISO_IR 100");
     ds.Text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL");
@@ -266,7 +284,7 @@ std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study,
     ds.Text(0x0008, 0x0021, "DA", study.date);
     ds.Text(0x0008, 0x0030, "TM", "101500");
     ds.Text(0x0008, 0x0050, "SH", "ACC" + std::to_string(instance));
-    ds.Text(0x0008, 0x0060, "CS", kModalities[patient.modality]);
+    ds.Text(0x0008, 0x0060, "CS", kModalities[patient.kind]);
     ds.Text(0x0008, 0x0070, "LO", "VANTREL BENCH SCANNER");
     ds.Text(0x0008, 0x0080, "LO", "GENERAL HOSPITAL");
     ds.Text(0x0008, 0x1030, "LO", study.description);
@@ -299,6 +317,66 @@ std::vector<unsigned char> ImageFile(const Patient& patient, const Study& study,
     file.insert(file.end(), ds.bytes.begin(), ds.bytes.end());
     return file;
 }
+
+// A real image whose identity is changed for every file made from it.
+class TemplateImage
+{
+public:
+    bool Load(const std::string& path)
+    {
+        if (m_file.loadFile(path.c_str()).bad())
+            return false;
+        DcmDataset* data = m_file.getDataset();
+        // Compressed pixel data cannot be rewritten as Explicit VR Little
+        // Endian without codecs; such a template is refused.
+        if (data->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad() ||
+            !data->canWriteXfer(EXS_LittleEndianExplicit))
+            return false;
+        OFString value;
+        if (data->findAndGetOFString(DCM_SOPClassUID, value).bad() || value.empty())
+            return false;
+        m_sopClass = value.c_str();
+        data->findAndGetOFString(DCM_Modality, value);
+        m_modality = value.empty() ? "OT" : value.c_str();
+        return true;
+    }
+    const std::string& SopClass() const { return m_sopClass; }
+    const std::string& Modality() const { return m_modality; }
+
+    bool Write(const std::string& path, const Patient& patient, const Study& study, const Series& series, int instance,
+               const std::string& sopInstance)
+    {
+        DcmDataset* data = m_file.getDataset();
+        const std::pair<DcmTagKey, std::string> identity[] = {
+            {DCM_PatientName, patient.name},
+            {DCM_PatientID, patient.id},
+            {DCM_StudyInstanceUID, study.uid},
+            {DCM_StudyDescription, study.description},
+            {DCM_StudyDate, study.date},
+            {DCM_SeriesDate, study.date},
+            {DCM_StudyID, "1"},
+            {DCM_AccessionNumber, "ACC" + std::to_string(instance)},
+            {DCM_SeriesInstanceUID, series.uid},
+            {DCM_SeriesNumber, std::to_string(series.number)},
+            {DCM_FrameOfReferenceUID, series.uid + ".1"},
+            {DCM_SOPInstanceUID, sopInstance},
+            {DCM_InstanceNumber, std::to_string(instance)},
+        };
+        for (const auto& element : identity)
+            if (data->putAndInsertString(element.first, element.second.c_str()).bad())
+                return false;
+        m_file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, sopInstance.c_str());
+        return m_file
+            .saveFile(path.c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
+                      EWM_updateMeta)
+            .good();
+    }
+
+private:
+    DcmFileFormat m_file;
+    std::string m_sopClass;
+    std::string m_modality;
+};
 
 // One directory record: offsets are patched once all positions are known.
 struct Record
@@ -373,7 +451,8 @@ private:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vantrel-bench-gen [--layout nested|flat] [--min-kib K] [--max-kib K] N FOLDER\n");
+    std::fprintf(stderr, "usage: vantrel-bench-gen [--layout nested|flat] [--min-kib K] [--max-kib K] "
+                         "[--template FILE]... N FOLDER\n");
     return 2;
 }
 
@@ -385,6 +464,7 @@ int main(int argc, char** argv)
     int minKib = 4;
     int maxKib = 512;
     std::vector<std::string> operands;
+    std::vector<std::unique_ptr<TemplateImage>> templates;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--layout" && i + 1 < argc)
@@ -393,7 +473,14 @@ int main(int argc, char** argv)
             minKib = std::atoi(argv[++i]);
         else if (arg == "--max-kib" && i + 1 < argc)
             maxKib = std::atoi(argv[++i]);
-        else if (!arg.empty() && arg[0] == '-')
+        else if (arg == "--template" && i + 1 < argc) {
+            templates.push_back(std::make_unique<TemplateImage>());
+            if (!templates.back()->Load(argv[++i])) {
+                std::fprintf(stderr, "vantrel-bench-gen: %s is no DICOM image that can be written uncompressed\n",
+                             argv[i]);
+                return 1;
+            }
+        } else if (!arg.empty() && arg[0] == '-')
             return Usage();
         else
             operands.push_back(arg);
@@ -415,7 +502,11 @@ int main(int argc, char** argv)
     for (unsigned char& b : pixels)
         b = static_cast<unsigned char>(Next(random) & 0x0F);
 
-    const std::vector<Patient> patients = PlanSet(count, minKib, maxKib);
+    const int kinds = templates.empty() ? kBuiltInKinds : static_cast<int>(templates.size());
+    const std::vector<Patient> patients = PlanSet(count, minKib, maxKib, kinds);
+    auto sopClassOf = [&](const Patient& patient) -> std::string {
+        return templates.empty() ? kSopClasses[patient.kind] : templates[patient.kind]->SopClass();
+    };
     long studyCount = 0;
     for (const Patient& patient : patients)
         studyCount += static_cast<long>(patient.studies.size());
@@ -477,7 +568,8 @@ int main(int argc, char** argv)
                     return 1;
                 Writer seriesKeys;
                 seriesKeys.Text(0x0008, 0x0005, "CS", "ISO_IR 100");
-                seriesKeys.Text(0x0008, 0x0060, "CS", kModalities[patient.modality]);
+                seriesKeys.Text(0x0008, 0x0060, "CS",
+                                templates.empty() ? kModalities[patient.kind] : templates[patient.kind]->Modality());
                 seriesKeys.Text(0x0020, 0x000E, "UI", series.uid);
                 seriesKeys.Text(0x0020, 0x0011, "IS", std::to_string(series.number));
                 const long seriesRecord = dir.Add("SERIES", seriesKeys);
@@ -495,15 +587,19 @@ int main(int argc, char** argv)
                     const std::string fileId = nested ? seriesFolder + "\\" + fileName : fileName;
                     const std::string path = nested ? seriesPath + "/" + fileName : folder + "/" + fileName;
                     const std::string sopInstance = Uid("3", imageIndex);
-                    const std::vector<unsigned char> head = ImageFile(patient, study, series, instance, sopInstance);
-                    if (!WriteFile(path, head, pixels.data(), pixelBytes)) {
+                    const bool written =
+                        templates.empty()
+                            ? WriteFile(path, ImageFile(patient, study, series, instance, sopInstance), pixels.data(),
+                                        pixelBytes)
+                            : templates[patient.kind]->Write(path, patient, study, series, instance, sopInstance);
+                    if (!written) {
                         std::fprintf(stderr, "vantrel-bench-gen: cannot write %s\n", path.c_str());
                         return 1;
                     }
 
                     Writer imageKeys;
                     imageKeys.Text(0x0004, 0x1500, "CS", fileId);
-                    imageKeys.Text(0x0004, 0x1510, "UI", kSopClasses[patient.modality]);
+                    imageKeys.Text(0x0004, 0x1510, "UI", sopClassOf(patient));
                     imageKeys.Text(0x0004, 0x1511, "UI", sopInstance);
                     imageKeys.Text(0x0004, 0x1512, "UI", kExplicitLittle);
                     imageKeys.Text(0x0008, 0x0005, "CS", "ISO_IR 100");

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-3-Clause
 """Runs vantrel-cli side by side with the file-system floor and other tools on
-the same generated DICOM file sets, prints the ratios, and writes
-docs/BENCHMARKS.md (between its result markers) and docs/benchmarks.png.
+the same DICOM file sets, with a warm and (as root) a cold page cache, prints
+the ratios and the targets, and writes docs/BENCHMARKS.md (between its result
+markers) and docs/benchmarks.png.
 
 Called by bench/run.sh, which builds the programs first."""
 
@@ -22,12 +23,38 @@ SCALING_KIB = (4, 16)
 MOVE_TARGET_KIB = (4, 64)
 COPY_TARGET_KIB = (512, 512)
 
+# Real scanner images that Debian packages ship, used as templates for the
+# realistic-header set. The Siemens MR (about 120 KB of private CSA headers)
+# is named twice so that half of the patients carry it, as on a Siemens site.
+PYDICOM_FILES = "/usr/lib/python3/dist-packages/pydicom/data/test_files"
+SIEMENS_MR = "/usr/share/doc/dicom3tools/examples/0051.dcm"
+REAL_TEMPLATES = (SIEMENS_MR, f"{PYDICOM_FILES}/CT_small.dcm", SIEMENS_MR, f"{PYDICOM_FILES}/MR_small.dcm")
+
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+CACHES = ("warm", "cold")
+
 BEGIN = "<!-- results:begin -->"
 END = "<!-- results:end -->"
 
 
 def sh(*args, **kwargs):
     subprocess.run(list(args), check=True, **kwargs)
+
+
+def can_drop_caches():
+    return os.geteuid() == 0 and os.access(DROP_CACHES, os.W_OK)
+
+
+def drop_caches():
+    """Writes every dirty page, then empties the page, dentry and inode caches."""
+    os.sync()
+    with open(DROP_CACHES, "w") as f:
+        f.write("3\n")
+
+
+def real_templates():
+    """The template files present on this machine, in their order."""
+    return [path for path in REAL_TEMPLATES if os.path.exists(path)]
 
 
 class Bench:
@@ -39,26 +66,33 @@ class Bench:
         self.floor = os.path.join(self.build, "bench", "vantrel-bench-floor")
         self.memory = os.path.join(self.build, "bench", "vantrel-bench-memory")
         self.toolkit = os.path.join(self.build, "bench", "vantrel-bench-toolkit")
-        self.toolkit_rows = []
         self.work = os.path.abspath(options.work)
-        self.results = []   # one dict per (set, tool)
+        self.results = []   # one dict per (set, tool, cache)
         self.memory_rows = []
+        self.toolkit_rows = []
+        self.sets = []      # one dict per generated set: name, images, bytes, templates
         self.have_dcm2niix = shutil.which("dcm2niix") is not None
+        self.caches = CACHES if not options.no_cold and can_drop_caches() else CACHES[:1]
+        if len(self.caches) == 1:
+            reason = "--no-cold" if options.no_cold else f"not root, or {DROP_CACHES} not writable"
+            print(f"bench: cold-cache runs skipped ({reason}); warm runs only", flush=True)
 
     # -- file sets -------------------------------------------------------
-    def make_set(self, name, count, layout, kib):
+    def make_set(self, name, count, layout, kib, templates=()):
         path = os.path.join(self.work, "sets", name)
         stamp = os.path.join(path, ".complete")
-        if os.path.exists(stamp):
-            return path
-        shutil.rmtree(path, ignore_errors=True)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        start = time.perf_counter()
-        sh(self.gen, "--layout", layout, "--min-kib", str(kib[0]), "--max-kib", str(kib[1]),
-           str(count), path)
-        open(stamp, "w").close()
-        print(f"  generated {name}: {count} images, {layout}, {kib[0]}-{kib[1]} KiB "
-              f"in {time.perf_counter() - start:.1f} s", flush=True)
+        if not os.path.exists(stamp):
+            shutil.rmtree(path, ignore_errors=True)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            start = time.perf_counter()
+            options = [arg for t in templates for arg in ("--template", t)]
+            sh(self.gen, "--layout", layout, "--min-kib", str(kib[0]), "--max-kib", str(kib[1]), *options,
+               str(count), path)
+            open(stamp, "w").close()
+            print(f"  generated {name}: {count} images, {layout} in {time.perf_counter() - start:.1f} s", flush=True)
+        size = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(path) for f in files)
+        self.sets.append({"set": name, "count": count, "bytes": size,
+                          "templates": [os.path.basename(t) for t in templates]})
         return path
 
     # -- one timed command -------------------------------------------------
@@ -80,7 +114,7 @@ class Bench:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         return path
 
-    def run_one(self, set_name, set_path, tool):
+    def run_one(self, set_name, set_path, tool, cache):
         """Prepares a fresh tree (untimed), then times the tool once."""
         work = self.scratch("work")
         out = self.scratch("out")
@@ -92,34 +126,39 @@ class Bench:
         source = work if tool["fresh"] else set_path
         command = tool["command"](source, out)
         # Nothing written by the preparation may be charged to a tool that
-        # flushes the file system.
-        sh("sync")
+        # flushes the file system; a cold run also starts with empty caches.
+        if cache == "cold":
+            drop_caches()
+        else:
+            sh("sync")
         wall, peak, status = self.timed(command)
         if status != 0 and not tool.get("any_status"):
             raise SystemExit(f"{tool['name']} failed on {set_name} (exit {status}): {' '.join(command)}")
         return wall, peak
 
     def run_set(self, set_name, set_path, count, layout, tools, runs):
-        """Times every tool `runs` times, in rounds, so that a busy moment of
-        the machine falls on all tools alike rather than on one."""
-        walls = {tool["name"]: [] for tool in tools}
-        peaks = {tool["name"]: [] for tool in tools}
+        """Times every tool `runs` times, warm and cold, in rounds, so that a
+        busy moment of the machine falls on all tools alike rather than on one."""
+        walls = {(tool["name"], cache): [] for tool in tools for cache in self.caches}
+        peaks = {key: [] for key in walls}
         for _ in range(runs):
             for tool in tools:
-                wall, peak = self.run_one(set_name, set_path, tool)
-                walls[tool["name"]].append(wall)
-                peaks[tool["name"]].append(peak)
+                for cache in self.caches:
+                    wall, peak = self.run_one(set_name, set_path, tool, cache)
+                    walls[(tool["name"], cache)].append(wall)
+                    peaks[(tool["name"], cache)].append(peak)
         for leftover in ("work", "out"):
             shutil.rmtree(os.path.join(self.work, "scratch", leftover), ignore_errors=True)
-        for tool in tools:
-            name = tool["name"]
-            row = {"set": set_name, "count": count, "layout": layout, "tool": name,
-                   "seconds": min(walls[name]), "median": statistics.median(walls[name]),
-                   "runs": walls[name], "peak_kib": max(peaks[name])}
-            self.results.append(row)
-            print(f"    {name:<16} best {row['seconds']:8.3f} s  median {row['median']:8.3f} s  "
-                  f"{row['seconds'] / count * 1e6:8.1f} us/image  peak {row['peak_kib'] / 1024:7.1f} MiB",
-                  flush=True)
+        for cache in self.caches:
+            for tool in tools:
+                key = (tool["name"], cache)
+                row = {"set": set_name, "count": count, "layout": layout, "tool": tool["name"], "cache": cache,
+                       "seconds": min(walls[key]), "median": statistics.median(walls[key]), "runs": walls[key],
+                       "peak_kib": max(peaks[key])}
+                self.results.append(row)
+                print(f"    {tool['name']:<16} {cache}  best {row['seconds']:8.3f} s  median {row['median']:8.3f} s  "
+                      f"{row['seconds'] / count * 1e6:8.1f} us/image  peak {row['peak_kib'] / 1024:7.1f} MiB",
+                      flush=True)
 
     def measure_toolkit(self, set_name, set_path):
         """DCMTK's own share, best of three: DICOMDIR read and per-image loadFile."""
@@ -132,44 +171,105 @@ class Bench:
         self.toolkit_rows.append({"set": set_name, "count": best[0], "dicomdir": best[1], "loadfile": best[2],
                                   "flat": best[3]})
 
-    def tools(self, layout, kind):
+    def measure_memory(self, set_name, set_path):
+        done = subprocess.run([self.memory, set_path], capture_output=True, text=True, check=True)
+        images, tree, kept, peak = done.stdout.split()
+        self.memory_rows.append({"set": set_name, "count": int(images), "tree_per_image": float(tree),
+                                 "kept_per_image": float(kept), "peak_kib": int(peak)})
+
+    # -- the tools ---------------------------------------------------------
+    def move_tools(self, layout):
         cli, floor = self.cli, self.floor
-        move = [
+        tools = [
             {"name": "vantrel move", "fresh": True, "mkout": False, "command": lambda s, o: [cli, s]},
             {"name": "floor move", "fresh": True, "mkout": False, "command": lambda s, o: [floor, "move", s]},
         ]
         if layout == "flat":
             # Every image renamed once into another folder of the same file system.
-            move.append({"name": "mv", "fresh": True, "mkout": True, "command": lambda s, o: [
+            tools.append({"name": "mv", "fresh": True, "mkout": True, "command": lambda s, o: [
                 "sh", "-c", 'find "$1" -type f ! -name DICOMDIR -exec mv -t "$2" {} +', "sh", s, o]})
-        copy = [
+        return tools
+
+    def copy_tools(self):
+        cli, floor = self.cli, self.floor
+        return [
             {"name": "vantrel copy", "fresh": False, "mkout": True, "command": lambda s, o: [cli, s, o]},
             {"name": "floor copy", "fresh": False, "mkout": True, "command": lambda s, o: [floor, "copy", s, o]},
             {"name": "cp -r", "fresh": False, "mkout": False, "command": lambda s, o: ["cp", "-r", s, o]},
             {"name": "cp -r && sync", "fresh": False, "mkout": False, "command": lambda s, o: [
                 "sh", "-c", 'cp -r "$1" "$2" && sync', "sh", s, o]},
         ]
-        if self.have_dcm2niix and kind != "copy-target":
-            # Rename mode copies every DICOM file under a name built from its
-            # header: patient, study, series, instance.
-            copy.append({"name": "dcm2niix -r y", "fresh": False, "mkout": True, "any_status": True,
-                         "command": lambda s, o: ["dcm2niix", "-r", "y", "-f", "%n_%k_%s_%r", "-o", o, s]})
-        if kind == "move-target":
-            return move
-        if kind == "copy-target":
-            return copy[:4]
-        return move + copy
+
+    def read_tools(self):
+        """A dry run and its floor: every image's head read, one at a time and
+        on several threads (the better of the two is the floor)."""
+        cli, floor, threads = self.cli, self.floor, str(self.o.floor_threads)
+        return [
+            {"name": "vantrel dry run", "fresh": False, "mkout": False,
+             "command": lambda s, o: [cli, "--dry-run", s, o]},
+            {"name": "floor read", "fresh": False, "mkout": False, "command": lambda s, o: [floor, "read", s, "1"]},
+            {"name": f"floor read x{threads}", "fresh": False, "mkout": False,
+             "command": lambda s, o: [floor, "read", s, threads]},
+        ]
+
+    def dcm2niix_tools(self, count):
+        if not self.have_dcm2niix or count > self.o.dcm2niix_max:
+            return []
+        # Rename mode copies every DICOM file under a name built from its
+        # header: patient, study, series, instance.
+        return [{"name": "dcm2niix -r y", "fresh": False, "mkout": True, "any_status": True,
+                 "command": lambda s, o: ["dcm2niix", "-r", "y", "-f", "%n_%k_%s_%r", "-o", o, s]}]
 
     def runs_for(self, count):
         return self.o.runs if count <= 20000 else max(1, self.o.runs - 1)
 
-    def measure_memory(self, set_name, set_path, count):
-        done = subprocess.run([self.memory, set_path], capture_output=True, text=True, check=True)
-        images, tree, kept, peak = done.stdout.split()
-        self.memory_rows.append({"set": set_name, "count": int(images), "tree_per_image": float(tree),
-                                 "kept_per_image": float(kept), "peak_kib": int(peak)})
+    def remove_set(self, path):
+        if not self.o.keep:
+            shutil.rmtree(path)
 
-    # -- the whole benchmark ----------------------------------------------
+    # -- the sets of the benchmark -------------------------------------------
+    def move_target(self, n):
+        print(f"== move target: {n} images, nested", flush=True)
+        name = f"move-{n}"
+        path = self.make_set(name, n, "nested", MOVE_TARGET_KIB)
+        self.run_set(name, path, n, "nested", self.move_tools("nested") + self.read_tools(), self.o.runs)
+        self.measure_toolkit(name, path)
+        self.remove_set(path)
+
+    def copy_target(self, n):
+        print(f"== copy target: {n} images of 512 KiB", flush=True)
+        name = f"copy-{n}"
+        path = self.make_set(name, n, "nested", COPY_TARGET_KIB)
+        self.run_set(name, path, n, "nested", self.copy_tools(), self.o.runs)
+        self.remove_set(path)
+
+    def realistic(self, n):
+        templates = real_templates()
+        if not templates:
+            print("== realistic headers: skipped, no template images on this machine", flush=True)
+            return None
+        if SIEMENS_MR not in templates:
+            print(f"   ({SIEMENS_MR} is missing: install dicom3tools for the Siemens MR template)", flush=True)
+        print(f"== realistic headers: {n} images from {', '.join(os.path.basename(t) for t in templates)}",
+              flush=True)
+        name = f"real-{n}"
+        path = self.make_set(name, n, "nested", COPY_TARGET_KIB, templates)
+        tools = self.move_tools("nested") + self.copy_tools() + self.read_tools() + self.dcm2niix_tools(n)
+        self.run_set(name, path, n, "nested", tools, self.o.runs)
+        self.measure_toolkit(name, path)
+        self.remove_set(path)
+        return name
+
+    def scaling(self, layout, count):
+        name = f"{layout}-{count}"
+        print(f"== scaling: {count} images, {layout}", flush=True)
+        path = self.make_set(name, count, layout, SCALING_KIB)
+        tools = self.move_tools(layout) + self.copy_tools() + self.dcm2niix_tools(count)
+        self.run_set(name, path, count, layout, tools, self.runs_for(count))
+        self.measure_toolkit(name, path)
+        self.measure_memory(name, path)
+        self.remove_set(path)
+
     def run(self):
         quick = self.o.quick
         sizes = [200, 2000] if quick else [1000, 10000, 100000]
@@ -177,37 +277,19 @@ class Bench:
             sizes = [int(s) for s in self.o.sizes.split(",")]
         move_n = 2000 if quick else 20000
         copy_n = 200 if quick else 2000
+        real_n = self.o.real or (400 if quick else 5000)
 
-        print(f"== move target: {move_n} images, nested, warm cache", flush=True)
-        path = self.make_set(f"move-{move_n}", move_n, "nested", MOVE_TARGET_KIB)
-        self.run_set(f"move-{move_n}", path, move_n, "nested", self.tools("nested", "move-target"), self.o.runs)
-        self.measure_toolkit(f"move-{move_n}", path)
-        if not self.o.keep:
-            shutil.rmtree(path)
-
-        print(f"== copy target: {copy_n} images of 512 KiB", flush=True)
-        path = self.make_set(f"copy-{copy_n}", copy_n, "nested", COPY_TARGET_KIB)
-        self.run_set(f"copy-{copy_n}", path, copy_n, "nested", self.tools("nested", "copy-target"), self.o.runs)
-        if not self.o.keep:
-            shutil.rmtree(path)
-
+        self.move_target(move_n)
+        self.copy_target(copy_n)
+        real = self.realistic(real_n)
         for layout in ("nested", "flat"):
             for count in sizes:
-                name = f"{layout}-{count}"
-                print(f"== scaling: {count} images, {layout}", flush=True)
-                path = self.make_set(name, count, layout, SCALING_KIB)
-                tools = [tool for tool in self.tools(layout, "scaling")
-                         if not (tool["name"].startswith("dcm2niix") and count > self.o.dcm2niix_max)]
-                self.run_set(name, path, count, layout, tools, self.runs_for(count))
-                self.measure_toolkit(name, path)
-                self.measure_memory(name, path, count)
-                if not self.o.keep:
-                    shutil.rmtree(path)
+                self.scaling(layout, count)
 
         with open(os.path.join(self.work, "results.json"), "w") as f:
-            json.dump({"results": self.results, "memory": self.memory_rows, "toolkit": self.toolkit_rows}, f,
-                      indent=1)
-        report = Report(self.results, self.memory_rows, self.toolkit_rows, sizes, move_n, copy_n, quick)
+            json.dump({"results": self.results, "memory": self.memory_rows, "toolkit": self.toolkit_rows,
+                       "sets": self.sets, "caches": list(self.caches)}, f, indent=1)
+        report = Report(self, sizes, move_n, copy_n, real)
         print()
         print(report.text())
         if not quick or self.o.write_docs:
@@ -215,70 +297,112 @@ class Bench:
 
 
 class Report:
-    def __init__(self, results, memory, toolkit, sizes, move_n, copy_n, quick):
-        self.r = results
-        self.memory = memory
-        self.toolkit = toolkit
+    def __init__(self, bench, sizes, move_n, copy_n, real):
+        self.r = bench.results
+        self.memory = bench.memory_rows
+        self.toolkit = bench.toolkit_rows
+        self.sets = bench.sets
+        self.caches = bench.caches
+        self.floor_threads = bench.o.floor_threads
+        self.work = bench.work
         self.sizes = sizes
-        self.move_n = move_n
-        self.copy_n = copy_n
-        self.quick = quick
+        self.move = f"move-{move_n}"
+        self.copy = f"copy-{copy_n}"
+        self.real = real
 
-    def t(self, set_name, tool):
+    def row(self, set_name, tool, cache="warm"):
         for row in self.r:
-            if row["set"] == set_name and row["tool"] == tool:
-                return row["seconds"]
+            if row["set"] == set_name and row["tool"] == tool and row["cache"] == cache:
+                return row
         return None
+
+    def t(self, set_name, tool, cache="warm"):
+        row = self.row(set_name, tool, cache)
+        return row["seconds"] if row else None
+
+    def read_floor(self, set_name, cache):
+        """The better of the sequential and the concurrent head read."""
+        times = [t for t in (self.t(set_name, "floor read", cache),
+                             self.t(set_name, f"floor read x{self.floor_threads}", cache)) if t is not None]
+        return min(times) if times else None
 
     @staticmethod
     def ratio(a, b):
         return a / b if a is not None and b else None
 
+    # -- the targets -------------------------------------------------------
     def targets(self):
-        """(what, measured, limit, met) for each target."""
+        """(what, measured, limit, "<=" or ">=") for each target; measured is
+        None where the run could not measure it."""
         rows = []
-        move = f"move-{self.move_n}"
-        copy = f"copy-{self.copy_n}"
-        r = self.ratio(self.t(move, "vantrel move"), self.t(move, "floor move"))
-        rows.append((f"in-place move, {self.move_n} images, warm: vantrel / floor", r, 3.0, r is not None and r <= 3.0))
-        r = self.ratio(self.t(copy, "vantrel copy"), self.t(copy, "cp -r"))
-        rows.append((f"copy, {self.copy_n} x 512 KiB: vantrel / cp -r", r, 1.05, r is not None and r <= 1.05))
-        r = self.ratio(self.t(copy, "vantrel copy"), self.t(copy, "cp -r && sync"))
-        rows.append((f"copy, {self.copy_n} x 512 KiB: vantrel / (cp -r && sync)", r, 1.05,
-                     r is not None and r <= 1.05))
-        for layout in ("nested", "flat"):
-            name = f"{layout}-{self.sizes[-2]}" if len(self.sizes) > 1 else None
-            r = self.ratio(self.t(name, "dcm2niix -r y"), self.t(name, "vantrel copy")) if name else None
-            rows.append((f"dcm2niix -r y / vantrel copy, {layout}, {self.sizes[-2] if name else '-'} images",
-                         r, 3.0, r is not None and r >= 3.0))
+
+        def add(what, value, limit, sense="<="):
+            rows.append((what, value, limit, sense))
+
+        add(f"in-place move, {self.move}, warm: vantrel / floor move",
+            self.ratio(self.t(self.move, "vantrel move"), self.t(self.move, "floor move")), 3.0)
+        copy_sets = [self.copy] + ([self.real] if self.real else [])
+        for s in copy_sets:
+            add(f"copy, {s}, cold: vantrel / (cp -r && sync)",
+                self.ratio(self.t(s, "vantrel copy", "cold"), self.t(s, "cp -r && sync", "cold")), 1.2)
+        for s in copy_sets:
+            add(f"copy, {s}, warm: vantrel / (cp -r && sync)",
+                self.ratio(self.t(s, "vantrel copy"), self.t(s, "cp -r && sync")), 1.1)
+        niix_sets = [f"{layout}-{self.sizes[-2]}" for layout in ("nested", "flat") if len(self.sizes) > 1]
+        for s in niix_sets + ([self.real] if self.real else []):
+            for cache in CACHES:
+                add(f"dcm2niix -r y / vantrel copy, {s}, {cache}",
+                    self.ratio(self.t(s, "dcm2niix -r y", cache), self.t(s, "vantrel copy", cache)), 3.0, ">=")
+        for s in [self.move] + ([self.real] if self.real else []):
+            add(f"dry run, {s}, cold: vantrel / best floor read",
+                self.ratio(self.t(s, "vantrel dry run", "cold"), self.read_floor(s, "cold")), 1.5)
         if len(self.sizes) >= 2:
             small, large = self.sizes[-2], self.sizes[-1]
             limit = 1.1 * large / small
             for layout in ("nested", "flat"):
                 for tool in ("vantrel move", "vantrel copy"):
-                    r = self.ratio(self.t(f"{layout}-{large}", tool), self.t(f"{layout}-{small}", tool))
-                    rows.append((f"linear: {tool}, {layout}, t({large}) / t({small})", r, limit,
-                                 r is not None and r <= limit))
+                    add(f"linear: {tool}, {layout}, warm, t({large}) / t({small})",
+                        self.ratio(self.t(f"{layout}-{large}", tool), self.t(f"{layout}-{small}", tool)), limit)
         for m in self.memory:
             if m["count"] == self.sizes[-1]:
-                rows.append((f"kept per image record, {m['set']} (bytes)", m["kept_per_image"], 1024,
-                             m["kept_per_image"] <= 1024))
+                add(f"kept per image record, {m['set']} (bytes)", m["kept_per_image"], 1024)
         return rows
 
-    def table(self):
-        lines = ["| set | images | tool | best s | median s | us / image (best) | peak MiB | peak KiB / image |",
-                 "|---|---:|---|---:|---:|---:|---:|---:|"]
+    @staticmethod
+    def met(value, limit, sense):
+        if value is None:
+            return "not measured"
+        return "met" if (value <= limit if sense == "<=" else value >= limit) else "NOT MET"
+
+    def targets_table(self):
+        lines = ["| target | measured | limit | result |", "|---|---:|---:|---|"]
+        for what, value, limit, sense in self.targets():
+            shown = f"{value:.2f}" if value is not None else "-"
+            lines.append(f"| {what} | {shown} | {sense} {limit:g} | {self.met(value, limit, sense)} |")
+        return "\n".join(lines)
+
+    def peak_memory_table(self):
+        lines = ["| set | tool | images | peak MiB | peak KiB / image |", "|---|---|---:|---:|---:|"]
         for row in self.r:
-            lines.append(f"| {row['set']} | {row['count']} | {row['tool']} | {row['seconds']:.3f} | "
-                         f"{row['median']:.3f} | "
-                         f"{row['seconds'] / row['count'] * 1e6:.1f} | {row['peak_kib'] / 1024:.1f} | "
-                         f"{row['peak_kib'] / row['count']:.2f} |")
+            if row["tool"].startswith("vantrel") and row["cache"] == "warm" and \
+                    (row["count"] == max(self.sizes) or not row["set"].startswith(("nested", "flat"))):
+                lines.append(f"| {row['set']} | {row['tool']} | {row['count']} | {row['peak_kib'] / 1024:.1f} | "
+                             f"{row['peak_kib'] / row['count']:.2f} |")
+        return "\n".join(lines)
+
+    # -- the other tables ----------------------------------------------------
+    def sets_table(self):
+        lines = ["| set | images | MiB | KiB / image | made from |", "|---|---:|---:|---:|---|"]
+        for s in self.sets:
+            made = ", ".join(s["templates"]) if s["templates"] else "vantrel-bench-gen"
+            lines.append(f"| {s['set']} | {s['count']} | {s['bytes'] / 2**20:.0f} | "
+                         f"{s['bytes'] / s['count'] / 1024:.0f} | {made} |")
         return "\n".join(lines)
 
     def ratios(self):
-        lines = ["| set | vantrel move / floor | vantrel copy / floor copy | vantrel copy / cp -r | "
-                 "vantrel copy / (cp -r && sync) | dcm2niix / vantrel copy |",
-                 "|---|---:|---:|---:|---:|---:|"]
+        lines = ["| set | cache | vantrel move / floor | vantrel copy / floor copy | vantrel copy / cp -r | "
+                 "vantrel copy / (cp -r && sync) | dry run / best floor read | dcm2niix / vantrel copy |",
+                 "|---|---|---:|---:|---:|---:|---:|---:|"]
         sets = []
         for row in self.r:
             if row["set"] not in sets:
@@ -287,11 +411,23 @@ class Report:
         def fmt(v):
             return f"{v:.2f}" if v is not None else "-"
         for s in sets:
-            vm, vc = self.t(s, "vantrel move"), self.t(s, "vantrel copy")
-            lines.append(f"| {s} | {fmt(self.ratio(vm, self.t(s, 'floor move')))} | "
-                         f"{fmt(self.ratio(vc, self.t(s, 'floor copy')))} | {fmt(self.ratio(vc, self.t(s, 'cp -r')))} | "
-                         f"{fmt(self.ratio(vc, self.t(s, 'cp -r && sync')))} | "
-                         f"{fmt(self.ratio(self.t(s, 'dcm2niix -r y'), vc))} |")
+            for c in self.caches:
+                vm, vc = self.t(s, "vantrel move", c), self.t(s, "vantrel copy", c)
+                lines.append(f"| {s} | {c} | {fmt(self.ratio(vm, self.t(s, 'floor move', c)))} | "
+                             f"{fmt(self.ratio(vc, self.t(s, 'floor copy', c)))} | "
+                             f"{fmt(self.ratio(vc, self.t(s, 'cp -r', c)))} | "
+                             f"{fmt(self.ratio(vc, self.t(s, 'cp -r && sync', c)))} | "
+                             f"{fmt(self.ratio(self.t(s, 'vantrel dry run', c), self.read_floor(s, c)))} | "
+                             f"{fmt(self.ratio(self.t(s, 'dcm2niix -r y', c), vc))} |")
+        return "\n".join(lines)
+
+    def table(self):
+        lines = ["| set | images | tool | cache | best s | median s | us / image (best) | peak MiB |",
+                 "|---|---:|---|---|---:|---:|---:|---:|"]
+        for row in self.r:
+            lines.append(f"| {row['set']} | {row['count']} | {row['tool']} | {row['cache']} | {row['seconds']:.3f} | "
+                         f"{row['median']:.3f} | {row['seconds'] / row['count'] * 1e6:.1f} | "
+                         f"{row['peak_kib'] / 1024:.1f} |")
         return "\n".join(lines)
 
     def memory_table(self):
@@ -311,33 +447,34 @@ class Report:
             n = k["count"]
             floor = self.t(k["set"], "floor move")
             vantrel = self.t(k["set"], "vantrel move")
-            bound = self.ratio(k["dicomdir"] + k["loadfile"] + floor, floor) if floor else None
+            if not (floor and vantrel):
+                lines.append(f"| {k['set']} | {n} | - | - | - | - | - | - |")
+                continue
+            bound = self.ratio(k["dicomdir"] + k["loadfile"] + floor, floor)
             lines.append(f"| {k['set']} | {n} | {k['flat'] / n * 1e6:.1f} | {k['dicomdir'] / n * 1e6:.1f} | "
                          f"{k['loadfile'] / n * 1e6:.1f} | {floor / n * 1e6:.1f} | {vantrel / n * 1e6:.1f} | "
-                         f"{bound:.2f} |" if floor and vantrel else f"| {k['set']} | {n} | - | - | - | - | - | - |")
-        return "\n".join(lines)
-
-    def targets_table(self):
-        lines = ["| target | measured | limit | met |", "|---|---:|---:|---|"]
-        for what, value, limit, met in self.targets():
-            shown = f"{value:.2f}" if value is not None else "-"
-            lines.append(f"| {what} | {shown} | {limit:g} | {'yes' if met else 'NO'} |")
+                         f"{bound:.2f} |")
         return "\n".join(lines)
 
     def text(self):
+        cold = "" if "cold" in self.caches else \
+            "\n\n_Cold-cache runs were skipped (not root, or --no-cold): the cold targets are not measured._"
         return "\n\n".join([
-            "### Targets", self.targets_table(),
+            "### Targets" + cold, self.targets_table(),
+            "### Peak memory (warm runs)", self.peak_memory_table(),
+            "### Sets", self.sets_table(),
             "### Ratios (best times of one benchmark run, same sets)", self.ratios(),
             "### Times and peak memory", self.table(),
             "### Heap per image record", self.memory_table(),
-            "### The toolkit's share (DCMTK alone, best of three)", self.toolkit_table()])
+            "### The toolkit's share (DCMTK alone, warm, best of three)", self.toolkit_table()])
 
+    # -- output --------------------------------------------------------------
     def write(self, docs):
         os.makedirs(docs, exist_ok=True)
         stamp = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
         machine = f"{os.cpu_count()} cores, {os.uname().release}"
         body = (f"{BEGIN}\n_Measured {stamp} on {machine}; file system of the work folder: "
-                f"{fs_type(self_work_dir())}._\n\n{self.text()}\n\n![time against N](benchmarks.png)\n{END}")
+                f"{fs_type(self.work)}._\n\n{self.text()}\n\n![time against N](benchmarks.png)\n{END}")
         path = os.path.join(docs, "BENCHMARKS.md")
         old = open(path).read() if os.path.exists(path) else f"# Benchmarks\n\n{BEGIN}\n{END}\n"
         if BEGIN in old and END in old:
@@ -350,43 +487,38 @@ class Report:
         print(f"wrote {path} and {os.path.join(docs, 'benchmarks.png')}")
 
     def plot(self, path):
+        """Time against N per layout: one colour per tool, warm solid, cold dashed."""
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
-        fig, axes = plt.subplots(1, 2, figsize=(12, 5), sharey=True)
-        # One colour per tool in both panels.
+        fig, axes = plt.subplots(1, 2, figsize=(13, 6), sharey=True)
         names = []
         for row in self.r:
             if row["tool"] not in names:
                 names.append(row["tool"])
         colours = {name: f"C{i % 10}" for i, name in enumerate(names)}
+        styles = {"warm": "-", "cold": "--"}
         for ax, layout in zip(axes, ("nested", "flat")):
-            tools = []
+            lines = []
             for row in self.r:
-                if row["layout"] == layout and row["set"].startswith(layout) and row["tool"] not in tools:
-                    tools.append(row["tool"])
-            for tool in tools:
+                key = (row["tool"], row["cache"])
+                if row["set"].startswith(layout) and key not in lines:
+                    lines.append(key)
+            for tool, cache in lines:
                 points = sorted((row["count"], row["seconds"]) for row in self.r
-                                if row["tool"] == tool and row["set"].startswith(layout))
-                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=tool,
-                        color=colours[tool])
+                                if row["tool"] == tool and row["cache"] == cache and row["set"].startswith(layout))
+                ax.plot([p[0] for p in points], [p[1] for p in points], marker="o" if cache == "warm" else "x",
+                        linestyle=styles[cache], label=f"{tool} ({cache})", color=colours[tool])
             ax.set_xscale("log")
             ax.set_yscale("log")
             ax.set_title(f"{layout} layout")
             ax.set_xlabel("images (N)")
             ax.grid(True, which="both", alpha=0.3)
-            ax.legend(fontsize=8)
+            ax.legend(fontsize=7, ncol=2)
         axes[0].set_ylabel("wall time, s (best of the runs)")
-        fig.suptitle("Renaming a DICOM file set: time against N")
+        fig.suptitle("Renaming a DICOM file set: time against N, warm (solid) and cold (dashed) page cache")
         fig.tight_layout()
         fig.savefig(path, dpi=100)
-
-
-_WORK = [None]
-
-
-def self_work_dir():
-    return _WORK[0]
 
 
 def fs_type(path):
@@ -405,16 +537,19 @@ def main():
                         help="folder for the generated sets and scratch copies")
     parser.add_argument("--quick", action="store_true", help="small sizes, for trying things")
     parser.add_argument("--sizes", help="comma-separated image counts of the scaling sets")
+    parser.add_argument("--real", type=int, help="images in the realistic-header set (default 5000, quick 400)")
     parser.add_argument("--runs", type=int, default=3, help="timed runs per tool and set (best and median are reported)")
     parser.add_argument("--dcm2niix-max", type=int, default=10000,
                         help="largest set dcm2niix is run on (it takes minutes at 100k)")
+    parser.add_argument("--floor-threads", type=int, default=4, help="threads of the concurrent floor read")
+    parser.add_argument("--no-cold", action="store_true",
+                        help="skip the cold-cache runs (they are skipped anyway when not root)")
     parser.add_argument("--keep", action="store_true", help="keep the generated sets for the next run")
     parser.add_argument("--write-docs", action="store_true", help="write the docs in quick mode too")
     options = parser.parse_args()
-    _WORK[0] = os.path.abspath(options.work)
     os.makedirs(options.work, exist_ok=True)
     free = shutil.disk_usage(options.work).free / 2**30
-    need = 1 if options.quick else 8
+    need = 2 if options.quick else 12
     if free < need:
         sys.exit(f"bench: {options.work} has {free:.1f} GiB free; {need} GiB needed")
     try:

@@ -3,6 +3,8 @@
 # Checks the benchmark's own tools on small sets: DCMTK reads the generated
 # DICOMDIR with every image in it, the images carry the attributes a name is
 # built from (so every name is different), and the floor moves every file.
+# Sets made from a real image keep its vendor's private elements, and the
+# floor reads every image's head on one thread and on several.
 #   check-tools.sh GENERATOR FLOOR VANTREL-CLI
 set -eu
 gen=$1 floor=$2 cli=$3
@@ -26,4 +28,22 @@ for layout in nested flat; do
     moved=$(find "$set" -maxdepth 1 -name 'F*.IMA' | wc -l)
     [ "$moved" -eq "$count" ] || fail "$layout: the floor moved $moved of $count files"
 done
+template=/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm
+if [ -f "$template" ]; then
+    set="$work/real"
+    "$gen" --template "$template" "$count" "$set"
+    "$cli" --dry-run "$set" "$work/out" > "$work/plan"
+    unique=$(cut -f2 "$work/plan" | sort -u | wc -l)
+    [ "$unique" -eq "$count" ] || fail "template: $unique different names for $count images"
+    head -n 1 "$work/plan" | grep -q "/TEST0000_JOHN\.CT\.HEAD W_O 1\.1\.001\.IMA\$" ||
+        fail "template: unexpected first name: $(head -n 1 "$work/plan")"
+    # GE's private block of the template, still there in a generated image.
+    dcmdump -q +P 0043,1028 "$set/DICOM/ST000/SE000/IM000" | grep -q "(0043,1028)" ||
+        fail "template: the vendor's private elements are lost"
+    for threads in 1 4; do
+        "$floor" read "$set" "$threads" || fail "template: the floor cannot read the set on $threads threads"
+    done
+else
+    echo "check-tools: $template is missing (python3-pydicom), template sets not checked"
+fi
 echo "check-tools: generator, DICOMDIR and floor are fine"

@@ -3,8 +3,10 @@
 # The benchmark: builds vantrel-cli and the bench tools (Release), generates
 # the file sets under a temporary folder, runs every tool on them and writes
 # docs/BENCHMARKS.md and docs/benchmarks.png.
-#   bench/run.sh             1k, 10k and 100k images, nested and flat (about 15 minutes)
+#   bench/run.sh             1k, 10k and 100k images, nested and flat, 5,000 real-header images
 #   bench/run.sh --quick     small sizes, for trying things
+# As root every tool is also timed with a cold page cache (dropped before each
+# timed run); otherwise, or with --no-cold, only warm.
 # Other options are passed on to bench/bench.py (--help lists them).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

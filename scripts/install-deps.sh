@@ -16,7 +16,7 @@ for arg in "$@"; do
                                 clang clang-format clang-tidy libclang-rt-14-dev python3 file fonts-dejavu-core
                                 fusefat dosfstools
                                 desktop-file-utils appstream man-db locales" ;;
-        --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib" ;;
+        --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
