@@ -494,7 +494,7 @@ class Report:
         fig, axes = plt.subplots(1, 2, figsize=(13, 6), sharey=True)
         names = []
         for row in self.r:
-            if row["tool"] not in names:
+            if row["set"].startswith(("nested", "flat")) and row["tool"] not in names:
                 names.append(row["tool"])
         colours = {name: f"C{i % 10}" for i, name in enumerate(names)}
         styles = {"warm": "-", "cold": "--"}
