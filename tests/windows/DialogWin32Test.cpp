@@ -300,8 +300,6 @@ TEST_F(ProgramResources, ManifestAsksForVisualStylesPerMonitorDpiAndLongPaths)
 class TestMainDialog : public CMainDialog
 {
 public:
-    using CMainDialog::m_sourceFolder;
-
     void ShowStatus(const std::string& text) override
     {
         statuses.push_back(text);
