@@ -3,7 +3,9 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/oflog/helpers/property.h>
 #include <dcmtk/oflog/oflog.h>
+#include <dcmtk/oflog/spi/filter.h>
 
 bool IsDicomDictionaryLoaded()
 {
@@ -13,4 +15,17 @@ bool IsDicomDictionaryLoaded()
 void ConfigureDicomLogging(bool verbose)
 {
     OFLog::configure(verbose ? OFLogger::WARN_LOG_LEVEL : OFLogger::ERROR_LOG_LEVEL);
+
+    // Headers are parsed only as far as a name needs, on purpose: the
+    // toolkit's note that it stopped early (a warning in some versions)
+    // would otherwise come once per image.
+    namespace log4cplus = dcmtk::log4cplus;
+    log4cplus::helpers::Properties settings;
+    settings.setProperty(DCMTK_LOG4CPLUS_TEXT("StringToMatch"), DCMTK_LOG4CPLUS_TEXT("skipping rest of dataset"));
+    settings.setProperty(DCMTK_LOG4CPLUS_TEXT("AcceptOnMatch"), DCMTK_LOG4CPLUS_TEXT("false"));
+    // The toolkit's filters are reference-counted objects made with new.
+    const log4cplus::spi::FilterPtr skipNote(new log4cplus::spi::StringMatchFilter(settings));
+    log4cplus::SharedAppenderPtrList appenders = log4cplus::Logger::getRoot().getAllAppenders();
+    for (auto& appender : appenders)
+        appender->setFilter(skipNote);
 }

@@ -10,7 +10,6 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
@@ -41,6 +40,28 @@ std::size_t HeaderThreadCount(std::size_t images)
     return std::max<std::size_t>(1, std::min(wanted, images));
 }
 
+// Every attribute a name is made of comes before this tag.
+const DcmTagKey kFirstTagAfterNaming(0x0020, 0x0014);
+
+// The data set of the file at `path`, parsed up to (not including) the first
+// element at or after `stopTag`, or whole for DCM_UndefinedTagKey; whatever
+// could be parsed of a damaged file.
+std::unique_ptr<DcmDataset> LoadDataset(const OFFilename& path, const DcmTagKey& stopTag)
+{
+    DcmFileFormat file;
+    file.loadFileUntilTag(path, EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect, stopTag);
+    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
+}
+
+bool HasNamingAttributes(DcmItem& dataset, bool withDate)
+{
+    for (const DcmTagKey& tag :
+         {DCM_PatientName, DCM_Modality, DCM_StudyDescription, DCM_SeriesNumber, DCM_InstanceNumber})
+        if (!dataset.tagExists(tag))
+            return false;
+    return !withDate || dataset.tagExists(DCM_SeriesDate);
+}
+
 // Characters that cannot, or should not, stand in a file name.
 constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
 
@@ -57,39 +78,11 @@ void InsertHyphen(std::string& text, std::size_t position)
     text.insert(std::min(position, text.size()), 1, '-');
 }
 
-// A root record that takes over the lower-level records of another root as
-// they are: moved, not copied, and with no check of their record types, so
-// that the tree stays exactly the one the toolkit built.
-class CAdoptedRoot : public DcmDirectoryRecord
-{
-public:
-    CAdoptedRoot() : DcmDirectoryRecord(ERT_root, nullptr, OFFilename()) {}
-
-    void Adopt(DcmDirectoryRecord& from)
-    {
-        while (from.cardSub() > 0)
-            masterInsertSub(from.removeSub(0UL));
-    }
-};
-
 } // namespace
 
 void CRenameJob::CleanNameComponent(std::string& text)
 {
     LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
-}
-
-std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDir() const
-{
-    // The DICOMDIR object is only needed long enough to take its record tree
-    // over. Moving the records to a root of our own gives the same tree as a
-    // deep copy would, without copying and freeing every record once more
-    // (most of the time a large DICOMDIR takes).
-    auto dicomDir = std::make_unique<DcmDicomDir>(OFFilename(m_settings.m_dicomDirPath.c_str(), OFTrue));
-    auto root = std::make_unique<CAdoptedRoot>();
-    root->Adopt(dicomDir->getRootRecord());
-    dicomDir.reset();
-    return root;
 }
 
 void CRenameJob::WalkDicomDir(DcmDirectoryRecord& root)
@@ -122,18 +115,21 @@ void CRenameJob::ReadImageHeaders()
 void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const
 {
     CImageRecord& image = *read.image;
-    auto file = std::make_unique<DcmFileFormat>();
     // A file that is missing, unreadable or not DICOM still gives a record,
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
-    if (read.isPlainFile)
-        file->loadFile(OFFilename(image.m_sourcePath.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength,
-                       ERM_autoDetect);
-    std::unique_ptr<DcmDataset> dataset(file->getAndRemoveDataset());
+    std::unique_ptr<DcmDataset> dataset;
+    if (read.isPlainFile) {
+        const OFFilename path(image.m_sourcePath.c_str(), OFTrue);
+        // Most of a header (private blocks above all) follows the attributes
+        // a name needs: parsing ends before it. A header that still lacks
+        // one of them, such as one written out of tag order, is read whole.
+        dataset = LoadDataset(path, kFirstTagAfterNaming);
+        if (!dataset || !HasNamingAttributes(*dataset, m_settings.m_useDate))
+            dataset = LoadDataset(path, DCM_UndefinedTagKey);
+    }
     if (dataset)
         ReadImageAttributes(*dataset, image, characterSets);
-    file.reset();
-    dataset.reset();
 }
 
 void CRenameJob::AddImage(DcmDirectoryRecord& record)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "RenameJob.h"
-#include "DicomDirDepth.h"
+#include "DicomDirTree.h"
 #include "Messages.h"
 
 #include <dcmtk/dcmdata/dcdirrec.h>
@@ -20,20 +20,10 @@ void CRenameJob::StartRun(const RunSettings& settings)
     m_removalFailed = false;
 }
 
-std::unique_ptr<DcmDirectoryRecord> CRenameJob::OpenDicomDirSafely() const
-{
-    // A DICOMDIR that the toolkit would crash on (nested too deeply, or
-    // damaged in a way that makes it throw) counts as one it cannot read:
-    // an empty tree.
-    if (!DicomDirSafeToRead(m_settings.m_dicomDirPath))
-        return std::make_unique<DcmDirectoryRecord>();
-    return OpenDicomDir();
-}
-
 void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDirSafely();
+    std::unique_ptr<DcmDirectoryRecord> root = ReadDicomDirTree(m_settings.m_dicomDirPath);
     WalkDicomDir(*root);
     CollectSeriesMax();
     if (m_images.empty()) {
@@ -51,7 +41,7 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 void CRenameJob::Plan(const RunSettings& settings)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = OpenDicomDirSafely();
+    std::unique_ptr<DcmDirectoryRecord> root = ReadDicomDirTree(m_settings.m_dicomDirPath);
     WalkDicomDir(*root);
     CollectSeriesMax();
     for (auto& image : m_images)

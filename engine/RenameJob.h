@@ -63,8 +63,6 @@ public:
 
 private:
     // DICOMDIR walk and attribute extraction.
-    std::unique_ptr<DcmDirectoryRecord> OpenDicomDir() const;
-    std::unique_ptr<DcmDirectoryRecord> OpenDicomDirSafely() const;
     void WalkDicomDir(DcmDirectoryRecord& root);
     void AddImage(DcmDirectoryRecord& record);
     void AddSourceEntry(const std::string& referencedFileId);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +318,85 @@ TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
     job.Plan(Settings(dir / "src", dir / "out"));
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
 }
+
+// One element, explicit VR little endian, its value padded to even length.
+std::string RawElement(std::uint16_t group, std::uint16_t number, const char* vr, std::string value)
+{
+    if (value.size() % 2 != 0)
+        value += ' ';
+    std::string bytes;
+    for (const std::uint16_t part : {group, number})
+        bytes += {static_cast<char>(part & 0xFF), static_cast<char>(part >> 8)};
+    bytes += vr;
+    bytes += {static_cast<char>(value.size() & 0xFF), static_cast<char>(value.size() >> 8)};
+    return bytes + value;
+}
+
+struct LateAttributesCase
+{
+    const char* label;
+    std::vector<std::string> early; // elements before the image's position, in file order
+    std::vector<std::string> late;  // elements after it, in file order
+    bool useDate;
+    const char* expectedName;
+};
+
+inline void PrintTo(const LateAttributesCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class HeaderOutOfTagOrder : public ::testing::TestWithParam<LateAttributesCase>
+{};
+
+// Headers are parsed only up to the attributes a name needs; a file that
+// writes some of them later, out of tag order, must still be read whole.
+TEST_P(HeaderOutOfTagOrder, StillGivesTheFullName)
+{
+    const LateAttributesCase& c = GetParam();
+    std::string meta = RawElement(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1") + '\0');
+    const std::uint32_t metaLength = static_cast<std::uint32_t>(meta.size());
+    std::string length;
+    for (int shift = 0; shift < 32; shift += 8)
+        length += static_cast<char>((metaLength >> shift) & 0xFF);
+    meta = RawElement(0x0002, 0x0000, "UL", length) + meta;
+    std::string bytes = std::string(128, '\0') + "DICM" + meta;
+    for (const std::string& element : c.early)
+        bytes += element;
+    bytes += RawElement(0x0020, 0x0032, "DS", "0\\0\\0");
+    for (const std::string& element : c.late)
+        bytes += element;
+
+    TempDir dir;
+    fixtures::WriteBytes(dir / "src/IM1", bytes);
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {Patient({Study({Series({Image("IM1")})})})});
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out", c.useDate));
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{c.expectedName});
+}
+
+const std::string kName = RawElement(0x0010, 0x0010, "PN", "LATE^ONE");
+const std::string kModality = RawElement(0x0008, 0x0060, "CS", "MR");
+const std::string kStudy = RawElement(0x0008, 0x1030, "LO", "HEAD");
+const std::string kSeries = RawElement(0x0020, 0x0011, "IS", "3");
+const std::string kInstance = RawElement(0x0020, 0x0013, "IS", "4");
+const std::string kDate = RawElement(0x0008, 0x0021, "DA", "20011231");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderOutOfTagOrder,
+    ::testing::Values(
+        LateAttributesCase{
+            "in_tag_order", {kModality, kStudy, kName, kSeries, kInstance}, {}, false, "LATE_ONE.MR.HEAD.3.4.IMA"},
+        LateAttributesCase{
+            "patient_name_late", {kModality, kStudy, kSeries, kInstance}, {kName}, false, "LATE_ONE.MR.HEAD.3.4.IMA"},
+        LateAttributesCase{"series_date_late",
+                           {kModality, kStudy, kName, kSeries, kInstance},
+                           {kDate},
+                           true,
+                           "LATE_ONE.MR.HEAD.3.4.2001-12-31.IMA"},
+        LateAttributesCase{
+            "all_late", {}, {kInstance, kSeries, kName, kStudy, kModality}, false, "LATE_ONE.MR.HEAD.3.4.IMA"}),
+    [](const ::testing::TestParamInfo<LateAttributesCase>& param) { return std::string(param.param.label); });
 
 TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
 {

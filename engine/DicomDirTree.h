@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class DcmDirectoryRecord;
+
+// Two ways in which the toolkit (DCMTK 3.6.7) fails on a crafted DICOMDIR
+// instead of reporting it:
+// - it builds a DICOMDIR's record tree and frees it by recursion, one call
+//   level per nesting level: records nested a hundred thousand levels deep
+//   overflow the stack. Real file sets nest a handful of levels.
+// - some damaged Directory Record Type values make its reading throw
+//   std::out_of_range (from DcmByteString::verify), which would end the program.
+inline constexpr std::size_t kMaxDicomDirNesting = 1024;
+
+// The record tree of the DICOMDIR at `path`, exactly as the toolkit's
+// DcmDicomDir builds it, under a root record of its own. The file is parsed
+// once, flat; the nesting of its records is checked on that parse before any
+// tree is built. The root is empty when the file cannot be read, its records
+// nest deeper than `limit` levels, or reading it throws.
+std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit = kMaxDicomDirNesting);
