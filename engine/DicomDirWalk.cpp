@@ -6,12 +6,14 @@
 #include "ReferencedFileId.h"
 #include "RenameJob.h"
 
+#include "platform/FileServices.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,13 +45,49 @@ std::size_t HeaderThreadCount(std::size_t images)
 // Every attribute a name is made of comes before this tag.
 const DcmTagKey kFirstTagAfterNaming(0x0020, 0x0014);
 
-// The data set of the file at `path`, parsed up to (not including) the first
-// element at or after `stopTag`, or whole for DCM_UndefinedTagKey; whatever
-// could be parsed of a damaged file.
-std::unique_ptr<DcmDataset> LoadDataset(const OFFilename& path, const DcmTagKey& stopTag)
+// How much of a file is read at once for its header. The attributes a name
+// needs end within the first few KiB even of images with large vendor blocks,
+// and one read of this size costs a disk no more than one of 4 KiB.
+constexpr std::size_t kHeaderBlock = 16 * 1024;
+
+// The data set of the file at `path`, parsed whole; whatever could be parsed
+// of a damaged file.
+std::unique_ptr<DcmDataset> LoadWholeDataset(const std::string& path)
 {
     DcmFileFormat file;
-    file.loadFileUntilTag(path, EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect, stopTag);
+    file.loadFile(OFFilename(path.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
+    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
+}
+
+// The data set in the first bytes of the file at `path`, parsed from memory
+// up to (not including) its first element at or after kFirstTagAfterNaming,
+// exactly as the toolkit parses the file itself. Null when those bytes end
+// before that element and more of the file follows: the parse is then not
+// the file's.
+std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
+{
+    std::string bytes;
+    if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
+        return nullptr;
+    const bool wholeFile = bytes.size() < kHeaderBlock;
+    // The toolkit's buffer stream takes an even length; a last odd byte
+    // cannot complete an element anyway.
+    const std::size_t usable = bytes.size() & ~std::size_t(1);
+    DcmInputBufferStream stream;
+    if (usable > 0)
+        stream.setBuffer(bytes.data(), static_cast<offile_off_t>(usable));
+    stream.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    const OFCondition status =
+        file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, kFirstTagAfterNaming);
+    file.transferEnd();
+    // Bytes left after a good parse mean it ended at that element; none
+    // left, it may have ended only because the block did.
+    const bool endedAtTag = status.good() && !stream.eos();
+    stream.releaseBuffer();
+    if (!endedAtTag && !(wholeFile && usable == bytes.size()))
+        return nullptr;
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
@@ -120,13 +158,13 @@ void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& 
     // could point anywhere, and a device or pipe could block the run.
     std::unique_ptr<DcmDataset> dataset;
     if (read.isPlainFile) {
-        const OFFilename path(image.m_sourcePath.c_str(), OFTrue);
         // Most of a header (private blocks above all) follows the attributes
-        // a name needs: parsing ends before it. A header that still lacks
-        // one of them, such as one written out of tag order, is read whole.
-        dataset = LoadDataset(path, kFirstTagAfterNaming);
+        // a name needs: parsing ends before it, from one read of the file's
+        // start. A header that still lacks one of them, such as one written
+        // out of tag order, is read whole.
+        dataset = ParseHeaderStart(image.m_sourcePath);
         if (!dataset || !HasNamingAttributes(*dataset, m_settings.m_useDate))
-            dataset = LoadDataset(path, DCM_UndefinedTagKey);
+            dataset = LoadWholeDataset(image.m_sourcePath);
     }
     if (dataset)
         ReadImageAttributes(*dataset, image, characterSets);

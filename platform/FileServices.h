@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,5 +80,10 @@ std::string LastErrorText();
 
 // True when the file opens for reading (it is closed again at once).
 bool OpensForReading(const std::string& path);
+
+// Reads the first `count` bytes of the file, or all of it when it is
+// shorter, into `bytes` with as few calls as the system allows. A final
+// symbolic link is not followed. False when the file cannot be opened or read.
+bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes);
 
 } // namespace platform

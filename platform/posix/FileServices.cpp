@@ -481,4 +481,31 @@ bool OpensForReading(const std::string& path)
     return true;
 }
 
+bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+{
+    bytes.clear();
+    // Non-blocking, so that a pipe or device put in a file's place cannot
+    // hold the run; for a regular file the flag changes nothing.
+    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    if (!file)
+        return false;
+    bytes.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(file.get(), &bytes[done], count - done);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const KeepErrno keep;
+            bytes.clear();
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 } // namespace platform

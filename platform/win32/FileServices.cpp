@@ -400,4 +400,33 @@ bool OpensForReading(const std::string& path)
     return static_cast<bool>(file);
 }
 
+bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+{
+    bytes.clear();
+    const std::wstring wide = LongPath(path);
+    if (wide.empty())
+        return false;
+    // A reparse point is opened as itself, never followed.
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        return false;
+    bytes.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1U << 30));
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), &bytes[done], wanted, &got, nullptr)) {
+            const KeepLastError keep;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return true;
+}
+
 } // namespace platform
