@@ -4,6 +4,7 @@
 #include "LocaleText.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
+#include "TopLevelElements.h"
 #include "RenameJob.h"
 
 #include "platform/FileServices.h"
@@ -45,6 +46,30 @@ std::size_t HeaderThreadCount(std::size_t images)
 // Every attribute a name is made of comes before this tag.
 const DcmTagKey kFirstTagAfterNaming(0x0020, 0x0014);
 
+std::uint32_t TagNumber(const DcmTagKey& tag)
+{
+    return ::TagNumber(tag.getGroup(), tag.getElement());
+}
+
+// The elements a name is read from.
+const std::vector<std::uint32_t>& NamingTags()
+{
+    static const std::vector<std::uint32_t> tags = {
+        TagNumber(DCM_SpecificCharacterSet), TagNumber(DCM_SeriesDate),  TagNumber(DCM_Modality),
+        TagNumber(DCM_StudyDescription),     TagNumber(DCM_PatientName), TagNumber(DCM_SeriesNumber),
+        TagNumber(DCM_InstanceNumber)};
+    return tags;
+}
+
+bool HasNamingAttributes(DcmItem& dataset, bool withDate)
+{
+    for (const DcmTagKey& tag :
+         {DCM_PatientName, DCM_Modality, DCM_StudyDescription, DCM_SeriesNumber, DCM_InstanceNumber})
+        if (!dataset.tagExists(tag))
+            return false;
+    return !withDate || dataset.tagExists(DCM_SeriesDate);
+}
+
 // How much of a file is read at once for its header. The attributes a name
 // needs end within the first few KiB even of images with large vendor blocks,
 // and one read of this size costs a disk no more than one of 4 KiB.
@@ -59,17 +84,11 @@ std::unique_ptr<DcmDataset> LoadWholeDataset(const std::string& path)
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
-// The data set in the first bytes of the file at `path`, parsed from memory
-// up to (not including) its first element at or after kFirstTagAfterNaming,
-// exactly as the toolkit parses the file itself. Null when those bytes end
-// before that element and more of the file follows: the parse is then not
-// the file's.
-std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
+// Parses `bytes`, a file's first bytes, from memory up to (not including)
+// its first element at or after kFirstTagAfterNaming. Sets `complete` when
+// the parse ended there, or at the end of bytes that hold the whole file.
+std::unique_ptr<DcmDataset> ParseFileStart(const std::string& bytes, bool wholeFile, bool& complete)
 {
-    std::string bytes;
-    if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
-        return nullptr;
-    const bool wholeFile = bytes.size() < kHeaderBlock;
     // The toolkit's buffer stream takes an even length; a last odd byte
     // cannot complete an element anyway.
     const std::size_t usable = bytes.size() & ~std::size_t(1);
@@ -84,20 +103,31 @@ std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
     file.transferEnd();
     // Bytes left after a good parse mean it ended at that element; none
     // left, it may have ended only because the block did.
-    const bool endedAtTag = status.good() && !stream.eos();
+    complete = (status.good() && !stream.eos()) || (wholeFile && usable == bytes.size());
     stream.releaseBuffer();
-    if (!endedAtTag && !(wholeFile && usable == bytes.size()))
-        return nullptr;
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
-bool HasNamingAttributes(DcmItem& dataset, bool withDate)
+// The data set in the first bytes of the file at `path`, up to (not
+// including) its first element at or after kFirstTagAfterNaming, as the
+// toolkit parses the file itself; where the start is plain enough, only the
+// naming attributes are picked out and parsed. Null when those bytes end
+// before that element and more of the file follows: the parse is then not
+// the file's.
+std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
 {
-    for (const DcmTagKey& tag :
-         {DCM_PatientName, DCM_Modality, DCM_StudyDescription, DCM_SeriesNumber, DCM_InstanceNumber})
-        if (!dataset.tagExists(tag))
-            return false;
-    return !withDate || dataset.tagExists(DCM_SeriesDate);
+    std::string bytes;
+    if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
+        return nullptr;
+    const bool wholeFile = bytes.size() < kHeaderBlock;
+    bool complete = false;
+    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming))) {
+        std::unique_ptr<DcmDataset> dataset = ParseFileStart(*naming, true, complete);
+        if (complete)
+            return dataset;
+    }
+    std::unique_ptr<DcmDataset> dataset = ParseFileStart(bytes, wholeFile, complete);
+    return complete ? std::move(dataset) : nullptr;
 }
 
 // Characters that cannot, or should not, stand in a file name.

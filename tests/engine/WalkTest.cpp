@@ -2,6 +2,7 @@
 // The DICOMDIR walk: which records become images, in what order, with which
 // source paths and source entries, and what is read from each file.
 #include "EngineTestSupport.h"
+#include "RawDicom.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -319,19 +320,6 @@ TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
 }
 
-// One element, explicit VR little endian, its value padded to even length.
-std::string RawElement(std::uint16_t group, std::uint16_t number, const char* vr, std::string value)
-{
-    if (value.size() % 2 != 0)
-        value += ' ';
-    std::string bytes;
-    for (const std::uint16_t part : {group, number})
-        bytes += {static_cast<char>(part & 0xFF), static_cast<char>(part >> 8)};
-    bytes += vr;
-    bytes += {static_cast<char>(value.size() & 0xFF), static_cast<char>(value.size() >> 8)};
-    return bytes + value;
-}
-
 struct LateAttributesCase
 {
     const char* label;
@@ -354,13 +342,7 @@ class HeaderOutOfTagOrder : public ::testing::TestWithParam<LateAttributesCase>
 TEST_P(HeaderOutOfTagOrder, StillGivesTheFullName)
 {
     const LateAttributesCase& c = GetParam();
-    std::string meta = RawElement(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1") + '\0');
-    const std::uint32_t metaLength = static_cast<std::uint32_t>(meta.size());
-    std::string length;
-    for (int shift = 0; shift < 32; shift += 8)
-        length += static_cast<char>((metaLength >> shift) & 0xFF);
-    meta = RawElement(0x0002, 0x0000, "UL", length) + meta;
-    std::string bytes = std::string(128, '\0') + "DICM" + meta;
+    std::string bytes = RawFileStart();
     for (const std::string& element : c.early)
         bytes += element;
     bytes += RawElement(0x0020, 0x0032, "DS", "0\\0\\0");
