@@ -18,18 +18,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace {
 
 // Values longer than this (above all the pixel data) are left on disk.
 constexpr Uint32 kMaxReadLength = 4096;
 
-// Headers are read by a few threads at once: on a cold cache each read
-// waits for the disk, and several waits overlap; on a warm one the parse
-// itself is spread over the cores. Beyond four the gain flattens, while each
-// thread reserves a large stack.
-constexpr unsigned kMaxHeaderThreads = 4;
+// Headers are read by several threads at once, however many cores there
+// are: on a cold cache each read waits for the medium, and the waits overlap,
+// as the device serves several requests at once and the kernel orders them.
+// A dry run of 5,000 images on two cores took 0.75, 0.53, 0.38 and 0.31 s
+// with 1, 2, 4 and 8 threads. With a warm cache the threads only share the
+// parsing, which costs little, and 8 cost no more than 2. Beyond 8 the gain
+// flattens, while each thread reserves a large stack.
+constexpr std::size_t kMaxHeaderThreads = 8;
 
 // The toolkit takes about 1.5 KiB of stack per nested sequence: this is deep
 // enough for an image with half a million. Only address space: memory is
@@ -38,9 +40,7 @@ constexpr std::size_t kHeaderThreadStack = std::size_t(1) << 30;
 
 std::size_t HeaderThreadCount(std::size_t images)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t wanted = std::min(cores == 0 ? 2U : cores, kMaxHeaderThreads);
-    return std::max<std::size_t>(1, std::min(wanted, images));
+    return std::max<std::size_t>(1, std::min(kMaxHeaderThreads, images));
 }
 
 // Every attribute a name is made of comes before this tag.
@@ -108,6 +108,24 @@ std::unique_ptr<DcmDataset> ParseFileStart(const std::string& bytes, bool wholeF
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
+// Parses `bytes`, a whole data set in Explicit VR Little Endian, from memory;
+// null when the toolkit finds fault with it.
+std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
+{
+    auto dataset = std::make_unique<DcmDataset>();
+    DcmInputBufferStream stream;
+    if (!bytes.empty())
+        stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+    stream.setEos();
+    dataset->transferInit();
+    const OFCondition status = dataset->read(stream, EXS_LittleEndianExplicit, EGL_noChange, kMaxReadLength);
+    dataset->transferEnd();
+    stream.releaseBuffer();
+    if (status.bad())
+        return nullptr;
+    return dataset;
+}
+
 // The data set in the first bytes of the file at `path`, up to (not
 // including) its first element at or after kFirstTagAfterNaming, as the
 // toolkit parses the file itself; where the start is plain enough, only the
@@ -121,11 +139,9 @@ std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
         return nullptr;
     const bool wholeFile = bytes.size() < kHeaderBlock;
     bool complete = false;
-    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming))) {
-        std::unique_ptr<DcmDataset> dataset = ParseFileStart(*naming, true, complete);
-        if (complete)
+    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
+        if (auto dataset = ParseDataSet(*naming))
             return dataset;
-    }
     std::unique_ptr<DcmDataset> dataset = ParseFileStart(bytes, wholeFile, complete);
     return complete ? std::move(dataset) : nullptr;
 }
@@ -153,29 +169,34 @@ void CRenameJob::CleanNameComponent(std::string& text)
     LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
-void CRenameJob::WalkDicomDir(DcmDirectoryRecord& root)
+void CRenameJob::WalkDicomDir(std::unique_ptr<DcmDirectoryRecord> root)
 {
     // Exactly four levels, whatever the record types: normally patient,
     // study, series and image.
-    for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient))
+    for (DcmDirectoryRecord* patient = root->nextSub(nullptr); patient; patient = root->nextSub(patient))
         for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
             for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
                 for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image))
                     AddImage(*image);
-    ReadImageHeaders();
+    ReadImageHeaders(std::move(root));
 }
 
-void CRenameJob::ReadImageHeaders()
+void CRenameJob::ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree)
 {
     // Every record is in place before any header is read, and each task
     // writes only its own record: the records keep their order, and which
-    // thread reads which header changes nothing.
+    // thread reads which header changes nothing. The walked tree is freed
+    // by the first thread meanwhile: freeing a large one takes about as long
+    // as reading it, and the other threads mostly wait for the disk.
     std::atomic<std::size_t> next{0};
-    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t) {
+    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t worker) {
+        if (worker == 0)
+            tree.reset();
         CharacterSetConverter characterSets;
         for (std::size_t index = next++; index < m_headerReads.size(); index = next++)
             ReadImageHeader(m_headerReads[index], characterSets);
     });
+    tree.reset();
     m_headerReads.clear();
     m_headerReads.shrink_to_fit();
 }

@@ -23,8 +23,7 @@ void CRenameJob::StartRun(const RunSettings& settings)
 void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = ReadDicomDirTree(m_settings.m_dicomDirPath);
-    WalkDicomDir(*root);
+    WalkDicomDir(ReadDicomDirTree(m_settings.m_dicomDirPath));
     CollectSeriesMax();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
@@ -35,14 +34,12 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
         m_transferOutcome = TransferFiles(feedback);
     }
     RemoveSources(feedback);
-    root.reset();
 }
 
 void CRenameJob::Plan(const RunSettings& settings)
 {
     StartRun(settings);
-    std::unique_ptr<DcmDirectoryRecord> root = ReadDicomDirTree(m_settings.m_dicomDirPath);
-    WalkDicomDir(*root);
+    WalkDicomDir(ReadDicomDirTree(m_settings.m_dicomDirPath));
     CollectSeriesMax();
     for (auto& image : m_images)
         BuildDestination(*image);

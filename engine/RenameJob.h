@@ -63,7 +63,8 @@ public:
 
 private:
     // DICOMDIR walk and attribute extraction.
-    void WalkDicomDir(DcmDirectoryRecord& root);
+    // Takes the tree over: it is freed while the headers are read.
+    void WalkDicomDir(std::unique_ptr<DcmDirectoryRecord> root);
     void AddImage(DcmDirectoryRecord& record);
     void AddSourceEntry(const std::string& referencedFileId);
 
@@ -75,7 +76,7 @@ private:
     };
     // Reads the headers of all walked images, several at a time. Each header
     // fills only its own record; the converter belongs to one thread.
-    void ReadImageHeaders();
+    void ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree);
     void ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const;
     void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;
 

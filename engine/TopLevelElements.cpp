@@ -2,7 +2,6 @@
 #include "TopLevelElements.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -13,12 +12,31 @@ constexpr std::uint16_t kItem = 0xE000;
 constexpr std::uint16_t kItemEnd = 0xE00D;
 constexpr std::uint16_t kSequenceEnd = 0xE0DD;
 
-// The value representations every toolkit version in use reads alike; the
-// first group carries a four-byte length after two reserved bytes.
-constexpr std::array<std::string_view, 10> kLongVrs = {"OB", "OD", "OF", "OL", "OW", "SQ", "UC", "UN", "UR", "UT"};
-constexpr std::array<std::string_view, 21> kShortVrs = {"AE", "AS", "AT", "CS", "DA", "DS", "DT",
-                                                        "FL", "FD", "IS", "LO", "LT", "PN", "SH",
-                                                        "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+// The value representations every toolkit version in use reads alike, and
+// whether each takes a four-byte length after two reserved bytes.
+enum class VrForm
+{
+    Unknown,
+    Short,
+    Long,
+};
+
+VrForm FormOf(std::string_view vr)
+{
+    constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
+    constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
+    const auto listed = [vr](std::string_view list) {
+        for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
+            if (list[at] == vr[0] && list[at + 1] == vr[1])
+                return true;
+        return false;
+    };
+    if (vr.size() != 2 || vr[0] < 'A' || vr[0] > 'U')
+        return VrForm::Unknown;
+    if (listed(kShort))
+        return VrForm::Short;
+    return listed(kLong) ? VrForm::Long : VrForm::Unknown;
+}
 
 // Data sets the walk below can read: Explicit VR Little Endian, unencapsulated
 // or with encapsulated pixel data (JPEG family, RLE).
@@ -60,12 +78,13 @@ bool ReadElement(const Reader& in, std::size_t at, Element& element)
         return false;
     element.tag = TagNumber(in.U16(at), in.U16(at + 2));
     element.vr = in.Text(at + 4, 2);
-    if (std::find(kShortVrs.begin(), kShortVrs.end(), element.vr) != kShortVrs.end()) {
+    const VrForm form = FormOf(element.vr);
+    if (form == VrForm::Short) {
         element.length = in.U16(at + 6);
         element.headerSize = 8;
         return true;
     }
-    if (std::find(kLongVrs.begin(), kLongVrs.end(), element.vr) == kLongVrs.end() || in.Left(at) < 12)
+    if (form != VrForm::Long || in.Left(at) < 12)
         return false;
     element.length = in.U32(at + 8);
     element.headerSize = 12;
@@ -114,7 +133,7 @@ std::optional<std::string> KeepTopLevelElements(std::string_view fileStart, bool
     const std::size_t start = DataSetStart(in);
     if (start == 0)
         return std::nullopt;
-    std::string result(fileStart.substr(0, start));
+    std::string result;
 
     // The open sequences and items of unknown length around the current
     // element, innermost last: 'S' sequence, 'I' item.

@@ -15,11 +15,11 @@ constexpr std::uint32_t TagNumber(std::uint16_t group, std::uint16_t element)
 
 // Most of a header's parsing time goes to elements nobody asks for: sequences
 // of references and codes, vendor blocks. This walks the start of a DICOM
-// file, element by element and without recursion, and returns the same file
-// start with only the top-level data-set elements whose tags are in `kept`,
-// up to the first element at or after `stopTag`: the toolkit then parses a
-// few elements instead of hundreds, and finds each kept value byte for byte
-// as in the file.
+// file, element by element and without recursion, and returns its top-level
+// data-set elements whose tags are in `kept`, up to the first element at or
+// after `stopTag`, byte for byte, in file order: an Explicit VR Little Endian
+// data set of a few elements instead of hundreds, in which the toolkit finds
+// each kept value as in the file.
 //
 // Only the plainest form is taken: a preamble, "DICM", a file meta group with
 // its group length, and a data set in Explicit VR Little Endian, every length
