@@ -541,7 +541,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="timed runs per tool and set (best and median are reported)")
     parser.add_argument("--dcm2niix-max", type=int, default=10000,
                         help="largest set dcm2niix is run on (it takes minutes at 100k)")
-    parser.add_argument("--floor-threads", type=int, default=4, help="threads of the concurrent floor read")
+    parser.add_argument("--floor-threads", type=int, default=8,
+                        help="threads of the concurrent floor read (as many as a run reads headers with)")
     parser.add_argument("--no-cold", action="store_true",
                         help="skip the cold-cache runs (they are skipped anyway when not root)")
     parser.add_argument("--keep", action="store_true", help="keep the generated sets for the next run")
