@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirTree.h"
 
+#include "platform/LargeStackThreads.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
@@ -129,11 +131,17 @@ std::unique_ptr<DcmDirectoryRecord> ReadTree(const std::string& path, std::size_
 
 std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit)
 {
-    // The only place where the engine catches: the toolkit's own reading
-    // throws on some damaged files, and the tree must then not be built.
-    try {
-        return ReadTree(path, limit);
-    } catch (const std::exception&) {
-        return std::make_unique<DcmDirectoryRecord>();
-    }
+    std::unique_ptr<DcmDirectoryRecord> root;
+    // The toolkit parses nested sequences by recursion: a DICOMDIR whose
+    // elements nest deeply is read on a thread with a stack deep enough.
+    platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
+        // The only place where the engine catches: the toolkit's own reading
+        // throws on some damaged files, and the tree must then not be built.
+        try {
+            root = ReadTree(path, limit);
+        } catch (const std::exception&) {
+            root = std::make_unique<DcmDirectoryRecord>();
+        }
+    });
+    return root;
 }

@@ -16,9 +16,16 @@ class DcmDirectoryRecord;
 //   std::out_of_range (from DcmByteString::verify), which would end the program.
 inline constexpr std::size_t kMaxDicomDirNesting = 1024;
 
+// The stack of the threads DICOM files are parsed on. The toolkit takes about
+// 1.5 KiB of stack per nested sequence: this is deep enough for half a
+// million. Only address space: memory is taken as deep as a parse goes.
+inline constexpr std::size_t kParseStackBytes = std::size_t(1) << 30;
+
 // The record tree of the DICOMDIR at `path`, exactly as the toolkit's
 // DcmDicomDir builds it, under a root record of its own. The file is parsed
 // once, flat; the nesting of its records is checked on that parse before any
 // tree is built. The root is empty when the file cannot be read, its records
-// nest deeper than `limit` levels, or reading it throws.
+// nest deeper than `limit` levels, or reading it throws. The file is read on
+// a thread with a large stack, as the toolkit parses nested sequences by
+// recursion; free the tree on such a thread too.
 std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit = kMaxDicomDirNesting);

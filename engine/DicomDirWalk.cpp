@@ -4,25 +4,21 @@
 #include "LocaleText.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
-#include "TopLevelElements.h"
+#include "DicomDirTree.h"
+#include "NamingHeader.h"
 #include "RenameJob.h"
 
-#include "platform/FileServices.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 
 #include <algorithm>
 #include <atomic>
 
 namespace {
-
-// Values longer than this (above all the pixel data) are left on disk.
-constexpr Uint32 kMaxReadLength = 4096;
 
 // Headers are read by several threads at once, however many cores there
 // are: on a cold cache each read waits for the medium, and the waits overlap,
@@ -33,117 +29,9 @@ constexpr Uint32 kMaxReadLength = 4096;
 // flattens, while each thread reserves a large stack.
 constexpr std::size_t kMaxHeaderThreads = 8;
 
-// The toolkit takes about 1.5 KiB of stack per nested sequence: this is deep
-// enough for an image with half a million. Only address space: memory is
-// taken as deep as a parse really goes.
-constexpr std::size_t kHeaderThreadStack = std::size_t(1) << 30;
-
 std::size_t HeaderThreadCount(std::size_t images)
 {
     return std::max<std::size_t>(1, std::min(kMaxHeaderThreads, images));
-}
-
-// Every attribute a name is made of comes before this tag.
-const DcmTagKey kFirstTagAfterNaming(0x0020, 0x0014);
-
-std::uint32_t TagNumber(const DcmTagKey& tag)
-{
-    return ::TagNumber(tag.getGroup(), tag.getElement());
-}
-
-// The elements a name is read from.
-const std::vector<std::uint32_t>& NamingTags()
-{
-    static const std::vector<std::uint32_t> tags = {
-        TagNumber(DCM_SpecificCharacterSet), TagNumber(DCM_SeriesDate),  TagNumber(DCM_Modality),
-        TagNumber(DCM_StudyDescription),     TagNumber(DCM_PatientName), TagNumber(DCM_SeriesNumber),
-        TagNumber(DCM_InstanceNumber)};
-    return tags;
-}
-
-bool HasNamingAttributes(DcmItem& dataset, bool withDate)
-{
-    for (const DcmTagKey& tag :
-         {DCM_PatientName, DCM_Modality, DCM_StudyDescription, DCM_SeriesNumber, DCM_InstanceNumber})
-        if (!dataset.tagExists(tag))
-            return false;
-    return !withDate || dataset.tagExists(DCM_SeriesDate);
-}
-
-// How much of a file is read at once for its header. The attributes a name
-// needs end within the first few KiB even of images with large vendor blocks,
-// and one read of this size costs a disk no more than one of 4 KiB.
-constexpr std::size_t kHeaderBlock = 16 * 1024;
-
-// The data set of the file at `path`, parsed whole; whatever could be parsed
-// of a damaged file.
-std::unique_ptr<DcmDataset> LoadWholeDataset(const std::string& path)
-{
-    DcmFileFormat file;
-    file.loadFile(OFFilename(path.c_str(), OFTrue), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
-    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
-}
-
-// Parses `bytes`, a file's first bytes, from memory up to (not including)
-// its first element at or after kFirstTagAfterNaming. Sets `complete` when
-// the parse ended there, or at the end of bytes that hold the whole file.
-std::unique_ptr<DcmDataset> ParseFileStart(const std::string& bytes, bool wholeFile, bool& complete)
-{
-    // The toolkit's buffer stream takes an even length; a last odd byte
-    // cannot complete an element anyway.
-    const std::size_t usable = bytes.size() & ~std::size_t(1);
-    DcmInputBufferStream stream;
-    if (usable > 0)
-        stream.setBuffer(bytes.data(), static_cast<offile_off_t>(usable));
-    stream.setEos();
-    DcmFileFormat file;
-    file.transferInit();
-    const OFCondition status =
-        file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, kFirstTagAfterNaming);
-    file.transferEnd();
-    // Bytes left after a good parse mean it ended at that element; none
-    // left, it may have ended only because the block did.
-    complete = (status.good() && !stream.eos()) || (wholeFile && usable == bytes.size());
-    stream.releaseBuffer();
-    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
-}
-
-// Parses `bytes`, a whole data set in Explicit VR Little Endian, from memory;
-// null when the toolkit finds fault with it.
-std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
-{
-    auto dataset = std::make_unique<DcmDataset>();
-    DcmInputBufferStream stream;
-    if (!bytes.empty())
-        stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
-    stream.setEos();
-    dataset->transferInit();
-    const OFCondition status = dataset->read(stream, EXS_LittleEndianExplicit, EGL_noChange, kMaxReadLength);
-    dataset->transferEnd();
-    stream.releaseBuffer();
-    if (status.bad())
-        return nullptr;
-    return dataset;
-}
-
-// The data set in the first bytes of the file at `path`, up to (not
-// including) its first element at or after kFirstTagAfterNaming, as the
-// toolkit parses the file itself; where the start is plain enough, only the
-// naming attributes are picked out and parsed. Null when those bytes end
-// before that element and more of the file follows: the parse is then not
-// the file's.
-std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
-{
-    std::string bytes;
-    if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
-        return nullptr;
-    const bool wholeFile = bytes.size() < kHeaderBlock;
-    bool complete = false;
-    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
-        if (auto dataset = ParseDataSet(*naming))
-            return dataset;
-    std::unique_ptr<DcmDataset> dataset = ParseFileStart(bytes, wholeFile, complete);
-    return complete ? std::move(dataset) : nullptr;
 }
 
 // Characters that cannot, or should not, stand in a file name.
@@ -189,7 +77,7 @@ void CRenameJob::ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree)
     // by the first thread meanwhile: freeing a large one takes about as long
     // as reading it, and the other threads mostly wait for the disk.
     std::atomic<std::size_t> next{0};
-    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kHeaderThreadStack, [&](std::size_t worker) {
+    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kParseStackBytes, [&](std::size_t worker) {
         if (worker == 0)
             tree.reset();
         CharacterSetConverter characterSets;
@@ -208,15 +96,8 @@ void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& 
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
     std::unique_ptr<DcmDataset> dataset;
-    if (read.isPlainFile) {
-        // Most of a header (private blocks above all) follows the attributes
-        // a name needs: parsing ends before it, from one read of the file's
-        // start. A header that still lacks one of them, such as one written
-        // out of tag order, is read whole.
-        dataset = ParseHeaderStart(image.m_sourcePath);
-        if (!dataset || !HasNamingAttributes(*dataset, m_settings.m_useDate))
-            dataset = LoadWholeDataset(image.m_sourcePath);
-    }
+    if (read.isPlainFile)
+        dataset = ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate);
     if (dataset)
         ReadImageAttributes(*dataset, image, characterSets);
 }

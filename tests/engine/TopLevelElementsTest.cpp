@@ -39,11 +39,13 @@ std::optional<std::string> Keep(const std::string& start, bool wholeFile)
 }
 
 // Each naming attribute as the toolkit reads it from the file at `path`
-// ("<absent>" when it is not there).
-std::vector<std::string> NamingValues(const std::string& path)
+// ("<absent>" when it is not there); ERM_dataset: a bare Explicit VR Little
+// Endian data set.
+std::vector<std::string> NamingValues(const std::string& path, E_FileReadMode mode = ERM_autoDetect)
 {
     DcmFileFormat file;
-    file.loadFile(OFFilename(path.c_str(), OFTrue));
+    file.loadFile(OFFilename(path.c_str(), OFTrue), mode == ERM_dataset ? EXS_LittleEndianExplicit : EXS_Unknown,
+                  EGL_noChange, DCM_MaxReadLength, mode);
     std::vector<std::string> values;
     for (const DcmTagKey& key : kNamingKeys) {
         OFString value;
@@ -81,7 +83,7 @@ TEST(TopLevelElements, RealFilesGiveTheToolkitsValuesOrNoAnswer)
             continue;
         answered.push_back(BaseName(path));
         fixtures::WriteBytes(dir / "kept.dcm", *kept);
-        EXPECT_EQ(NamingValues(dir / "kept.dcm"), NamingValues(path));
+        EXPECT_EQ(NamingValues(dir / "kept.dcm", ERM_dataset), NamingValues(path));
     }
     // The common scanner files must be among those answered, or the fast
     // way is never taken.

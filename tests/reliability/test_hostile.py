@@ -17,19 +17,31 @@ PYDICOM_SET = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirte
 RUN_LIMIT = 120  # seconds; a walk that loops forever fails here
 
 
+def nested_sequences(levels):
+    """`levels` sequences of unknown length (explicit VR little endian), each
+    inside an item of the one before."""
+    opening = (struct.pack("<HH2sHI", 0x0040, 0xA730, b"SQ", 0, 0xFFFFFFFF)
+               + struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF))
+    closing = struct.pack("<HHI", 0xFFFE, 0xE00D, 0) + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
+    return opening * levels + closing * levels
+
+
 def deeply_nested_image(levels):
     """An image (explicit VR little endian) whose header holds `levels`
-    sequences, each inside an item of the one before."""
+    nested sequences after its naming attributes."""
     def element(group, number, vr, value):
         return struct.pack("<HH2sH", group, number, vr, len(value)) + value
     meta = element(0x0002, 0x0010, b"UI", b"1.2.840.10008.1.2.1\0")
     meta = element(0x0002, 0x0000, b"UL", struct.pack("<I", len(meta))) + meta
     header = (element(0x0008, 0x0060, b"CS", b"MR") + element(0x0010, 0x0010, b"PN", b"DEEP^ONE")
               + element(0x0020, 0x0011, b"IS", b"1 ") + element(0x0020, 0x0013, b"IS", b"2 "))
-    opening = (struct.pack("<HH2sHI", 0x0040, 0xA730, b"SQ", 0, 0xFFFFFFFF)
-               + struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF))
-    closing = struct.pack("<HHI", 0xFFFE, 0xE00D, 0) + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
-    return b"\0" * 128 + b"DICM" + meta + header + opening * levels + closing * levels
+    return b"\0" * 128 + b"DICM" + meta + header + nested_sequences(levels)
+
+
+# The toolkit parses one nesting level per call level: such files once
+# overflowed the stack and ended the run. Under a sanitizer each level takes
+# several times the stack, so the nesting is shallower there.
+NESTING_LEVELS = 50000 if os.environ.get("RELIABILITY_SANITIZER_RUNTIME") else 200000
 
 
 class HostileInputTests(unittest.TestCase):
@@ -88,19 +100,25 @@ class HostileInputTests(unittest.TestCase):
                 self.assertEqual([os.path.basename(s) for s, _ in mapping], ["L4"][:planned])
 
     def test_image_with_deeply_nested_sequences(self):
-        # The toolkit parses one nesting level per call level: such a header
-        # once overflowed the stack and ended the run. Under a sanitizer each
-        # level takes several times the stack, so the image is shallower there.
-        levels = 50000 if os.environ.get("RELIABILITY_SANITIZER_RUNTIME") else 200000
         for options in ((), ("--delete-source",)):
             with self.subTest(options=options):
                 box = self.sandbox()
                 self.three_images(box)
                 with open(os.path.join(box.source, "A", "IM2"), "wb") as stream:
-                    stream.write(deeply_nested_image(levels))
+                    stream.write(deeply_nested_image(NESTING_LEVELS))
                 mapping, _, _ = self.run_checked(box, options=options, expect_codes=(relib.EXIT_OK,))
                 self.assertEqual(len(mapping), 3)
                 self.assertIn("DEEP_ONE.MR..1.2.IMA", [os.path.basename(d) for _, d in mapping])
+
+    def test_dicomdir_with_deeply_nested_sequences(self):
+        # Nested sequences after the record sequence: the records are intact,
+        # and the run names every image.
+        box = self.sandbox()
+        dicomdir = self.three_images(box)
+        with open(dicomdir, "ab") as stream:
+            stream.write(nested_sequences(NESTING_LEVELS))
+        mapping, _, _ = self.run_checked(box, expect_codes=(relib.EXIT_OK,))
+        self.assertEqual(len(mapping), 3)
 
     def test_referenced_file_ids_that_try_to_leave_the_source(self):
         hostile = ["..\\outside\\KEEP", "../outside/KEEP", "IMAGES\\..\\..\\outside\\KEEP",

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#pragma once
+
+#include <memory>
+#include <string>
+
+class DcmDataset;
+
+// The header of the image file at `path` as far as a name needs it: a data
+// set that holds every naming attribute the file has (Patient's Name,
+// Modality, Study Description, Series and Instance Number, with `withDate`
+// Series Date, and the Specific Character Set they are written in), each
+// exactly as the toolkit reads it from the whole file. Whatever could be
+// parsed of a damaged file; null when nothing could.
+std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate);
