@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirTree.h"
+#include "DicomDirRecords.h"
 
 #include "platform/LargeStackThreads.h"
 
@@ -144,4 +145,22 @@ std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, st
         }
     });
     return root;
+}
+
+FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
+{
+    FileIdList fileIds;
+    // Exactly four levels, whatever the record types: normally patient,
+    // study, series and image.
+    for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient))
+        for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
+            for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
+                for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
+                    OFString value;
+                    if (image->findAndGetOFStringArray(DCM_ReferencedFileID, value, OFFalse).good())
+                        fileIds.emplace_back(std::string(value.c_str()));
+                    else
+                        fileIds.emplace_back(std::nullopt);
+                }
+    return fileIds;
 }

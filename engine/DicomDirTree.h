@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "DicomDirRecords.h"
+
 class DcmDirectoryRecord;
 
 // Two ways in which the toolkit (DCMTK 3.6.7) fails on a crafted DICOMDIR
@@ -29,3 +31,8 @@ inline constexpr std::size_t kParseStackBytes = std::size_t(1) << 30;
 // a thread with a large stack, as the toolkit parses nested sequences by
 // recursion; free the tree on such a thread too.
 std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit = kMaxDicomDirNesting);
+
+// The Referenced File ID of every record at the fourth level of `root`'s tree
+// (normally the images), in the tree's order; std::nullopt for a record
+// without one. A value ends at its first NUL byte.
+FileIdList FourthLevelFileIds(DcmDirectoryRecord& root);

@@ -4,10 +4,12 @@
 #include "LocaleText.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
+#include "DicomDirRecords.h"
 #include "DicomDirTree.h"
 #include "NamingHeader.h"
 #include "RenameJob.h"
 
+#include "platform/FileServices.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -50,6 +53,10 @@ void InsertHyphen(std::string& text, std::size_t position)
     text.insert(std::min(position, text.size()), 1, '-');
 }
 
+// A DICOMDIR larger than this is left to the toolkit rather than held in
+// memory whole (a million images take about 250 MB).
+constexpr std::size_t kMaxDirectReadBytes = std::size_t(1) << 30;
+
 } // namespace
 
 void CRenameJob::CleanNameComponent(std::string& text)
@@ -57,16 +64,27 @@ void CRenameJob::CleanNameComponent(std::string& text)
     LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
-void CRenameJob::WalkDicomDir(std::unique_ptr<DcmDirectoryRecord> root)
+void CRenameJob::WalkDicomDir()
 {
-    // Exactly four levels, whatever the record types: normally patient,
-    // study, series and image.
-    for (DcmDirectoryRecord* patient = root->nextSub(nullptr); patient; patient = root->nextSub(patient))
-        for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study; study = patient->nextSub(study))
-            for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
-                for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image))
-                    AddImage(*image);
-    ReadImageHeaders(std::move(root));
+    // The Referenced File IDs of the images, in the tree's order: read
+    // straight from a plain DICOMDIR's bytes, or taken from the toolkit's
+    // record tree for any other.
+    std::unique_ptr<DcmDirectoryRecord> tree;
+    std::optional<FileIdList> fileIds;
+    {
+        std::string bytes;
+        if (platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
+            fileIds = FourthLevelFileIds(bytes, kMaxDicomDirNesting);
+    }
+    if (!fileIds) {
+        tree = ReadDicomDirTree(m_settings.m_dicomDirPath);
+        fileIds = FourthLevelFileIds(*tree);
+    }
+    for (const std::optional<std::string>& fileId : *fileIds)
+        if (fileId)
+            AddImage(*fileId);
+    fileIds.reset();
+    ReadImageHeaders(std::move(tree));
 }
 
 void CRenameJob::ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree)
@@ -102,12 +120,8 @@ void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& 
         ReadImageAttributes(*dataset, image, characterSets);
 }
 
-void CRenameJob::AddImage(DcmDirectoryRecord& record)
+void CRenameJob::AddImage(const std::string& fileId)
 {
-    OFString fileIdValue;
-    if (record.findAndGetOFStringArray(DCM_ReferencedFileID, fileIdValue, OFFalse).bad())
-        return;
-    const std::string fileId = ToStdString(fileIdValue);
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
         return;

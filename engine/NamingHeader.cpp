@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "NamingHeader.h"
+#include "ExplicitVr.h"
 #include "TopLevelElements.h"
 
 #include "platform/FileServices.h"
@@ -22,7 +23,7 @@ const DcmTagKey kFirstTagAfterNaming(0x0020, 0x0014);
 
 std::uint32_t TagNumber(const DcmTagKey& tag)
 {
-    return ::TagNumber(tag.getGroup(), tag.getElement());
+    return explicitvr::TagNumber(tag.getGroup(), tag.getElement());
 }
 
 // The elements a name is read from.

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "RenameJob.h"
-#include "DicomDirTree.h"
 #include "Messages.h"
 
 #include <dcmtk/dcmdata/dcdirrec.h>
@@ -23,7 +22,7 @@ void CRenameJob::StartRun(const RunSettings& settings)
 void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     StartRun(settings);
-    WalkDicomDir(ReadDicomDirTree(m_settings.m_dicomDirPath));
+    WalkDicomDir();
     CollectSeriesMax();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
@@ -39,7 +38,7 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 void CRenameJob::Plan(const RunSettings& settings)
 {
     StartRun(settings);
-    WalkDicomDir(ReadDicomDirTree(m_settings.m_dicomDirPath));
+    WalkDicomDir();
     CollectSeriesMax();
     for (auto& image : m_images)
         BuildDestination(*image);

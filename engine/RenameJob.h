@@ -63,9 +63,9 @@ public:
 
 private:
     // DICOMDIR walk and attribute extraction.
-    // Takes the tree over: it is freed while the headers are read.
-    void WalkDicomDir(std::unique_ptr<DcmDirectoryRecord> root);
-    void AddImage(DcmDirectoryRecord& record);
+    // Lists the images of the run's DICOMDIR and reads their headers.
+    void WalkDicomDir();
+    void AddImage(const std::string& fileId);
     void AddSourceEntry(const std::string& referencedFileId);
 
     // An image whose header is still to be read, and whether its file may be opened.
@@ -76,6 +76,7 @@ private:
     };
     // Reads the headers of all walked images, several at a time. Each header
     // fills only its own record; the converter belongs to one thread.
+    // Frees `tree` (the toolkit's record tree, if one was built) meanwhile.
     void ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree);
     void ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const;
     void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;

@@ -7,12 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// A tag as one number, group in the high half: ordered as tags are ordered.
-constexpr std::uint32_t TagNumber(std::uint16_t group, std::uint16_t element)
-{
-    return (std::uint32_t(group) << 16) | element;
-}
-
 // Most of a header's parsing time goes to elements nobody asks for: sequences
 // of references and codes, vendor blocks. This walks the start of a DICOM
 // file, element by element and without recursion, and returns its top-level

@@ -81,6 +81,10 @@ std::string LastErrorText();
 // True when the file opens for reading (it is closed again at once).
 bool OpensForReading(const std::string& path);
 
+// Reads the whole file into `bytes`. False when it cannot be opened or read,
+// or holds more than `maxBytes`. A final symbolic link is not followed.
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
 // Reads the first `count` bytes of the file, or all of it when it is
 // shorter, into `bytes` with as few calls as the system allows. A final
 // symbolic link is not followed. False when the file cannot be opened or read.

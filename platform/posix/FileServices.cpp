@@ -481,18 +481,23 @@ bool OpensForReading(const std::string& path)
     return true;
 }
 
-bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+namespace {
+
+// Opens a file to read it, without following a final symbolic link.
+// Non-blocking, so that a pipe or device put in a file's place cannot hold
+// the run; for a regular file the flag changes nothing.
+int OpenToRead(const std::string& path)
 {
-    bytes.clear();
-    // Non-blocking, so that a pipe or device put in a file's place cannot
-    // hold the run; for a regular file the flag changes nothing.
-    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
-    if (!file)
-        return false;
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+}
+
+// Reads up to `count` bytes from the start of the open file `fd`.
+bool ReadUpTo(int fd, std::size_t count, std::string& bytes)
+{
     bytes.resize(count);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(file.get(), &bytes[done], count - done);
+        const ssize_t got = ::read(fd, &bytes[done], count - done);
         if (got == 0)
             break;
         if (got < 0) {
@@ -506,6 +511,39 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
     }
     bytes.resize(done);
     return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    const Fd file(OpenToRead(path));
+    struct stat st
+    {};
+    if (!file || ::fstat(file.get(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode))
+        return Fail(EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return Fail(EFBIG);
+    // One byte more than the size found, so that a file that grew meanwhile
+    // is seen to.
+    const std::size_t wanted = static_cast<std::size_t>(st.st_size) + 1;
+    if (!ReadUpTo(file.get(), wanted, bytes))
+        return false;
+    if (bytes.size() == wanted) {
+        bytes.clear();
+        return Fail(EFBIG);
+    }
+    return true;
+}
+
+bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+{
+    bytes.clear();
+    const Fd file(OpenToRead(path));
+    return file && ReadUpTo(file.get(), count, bytes);
 }
 
 } // namespace platform

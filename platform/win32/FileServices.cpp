@@ -400,23 +400,27 @@ bool OpensForReading(const std::string& path)
     return static_cast<bool>(file);
 }
 
-bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+namespace {
+
+// Opens a file to read it; a reparse point is opened as itself, never followed.
+HANDLE OpenToRead(const std::string& path)
 {
-    bytes.clear();
     const std::wstring wide = LongPath(path);
     if (wide.empty())
-        return false;
-    // A reparse point is opened as itself, never followed.
-    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file)
-        return false;
+        return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Reads up to `count` bytes from the start of the open file.
+bool ReadUpTo(HANDLE file, std::size_t count, std::string& bytes)
+{
     bytes.resize(count);
     std::size_t done = 0;
     while (done < count) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1U << 30));
         DWORD got = 0;
-        if (!::ReadFile(file.get(), &bytes[done], wanted, &got, nullptr)) {
+        if (!::ReadFile(file, &bytes[done], wanted, &got, nullptr)) {
             const KeepLastError keep;
             bytes.clear();
             return false;
@@ -427,6 +431,39 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
     }
     bytes.resize(done);
     return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    Handle file(OpenToRead(path));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.get(), &size))
+        return false;
+    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+        ::SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    // One byte more than the size found, so that a file that grew meanwhile
+    // is seen to.
+    const std::size_t wanted = static_cast<std::size_t>(size.QuadPart) + 1;
+    if (!ReadUpTo(file.get(), wanted, bytes))
+        return false;
+    if (bytes.size() == wanted) {
+        bytes.clear();
+        ::SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
+{
+    bytes.clear();
+    Handle file(OpenToRead(path));
+    return file && ReadUpTo(file.get(), count, bytes);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // no answer at all.
 #include "EngineTestSupport.h"
 #include "RawDicom.h"
+#include "engine/ExplicitVr.h"
 #include "engine/TopLevelElements.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -16,6 +17,7 @@
 #include <optional>
 
 using namespace enginetest;
+using explicitvr::TagNumber;
 
 namespace {
 

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // libFuzzer harness: arbitrary bytes as a file set's DICOMDIR, through the
-// whole walk, the reading of the files it names and the naming (Plan).
+// whole walk, the reading of the files it names and the naming (Plan). Where
+// the engine reads the DICOMDIR's records straight from its bytes, the list
+// must be the one the toolkit's own record tree gives.
 #include "FuzzSupport.h"
 
+#include "engine/DicomDirRecords.h"
+#include "engine/DicomDirTree.h"
 #include "engine/RenameJob.h"
 #include "engine/RunSettings.h"
 #include "fixtures/FixtureBuilder.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -42,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.m_dicomDirPath = folder + "/DICOMDIR";
     settings.m_useDate = size % 2 == 1;
     fuzz::WriteFile(settings.m_dicomDirPath, data, size);
+
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (const auto direct = FourthLevelFileIds(bytes, kMaxDicomDirNesting))
+        if (*direct != FourthLevelFileIds(*ReadDicomDirTree(settings.m_dicomDirPath)))
+            std::abort();
 
     CRenameJob job;
     job.Plan(settings);

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "DicomDirRecords.h"
+#include "ExplicitVr.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+using namespace explicitvr;
+
+namespace {
+
+constexpr std::uint32_t kFirstRecordOffset = TagNumber(0x0004, 0x1200);
+constexpr std::uint32_t kRecordSequence = TagNumber(0x0004, 0x1220);
+constexpr std::uint32_t kNextRecordOffset = TagNumber(0x0004, 0x1400);
+constexpr std::uint32_t kLowerLevelOffset = TagNumber(0x0004, 0x1420);
+constexpr std::uint32_t kRecordType = TagNumber(0x0004, 0x1430);
+constexpr std::uint32_t kReferencedFileId = TagNumber(0x0004, 0x1500);
+
+// The four levels of patient, study, series and image.
+constexpr std::size_t kImageLevel = 4;
+
+struct Record
+{
+    std::uint32_t next = 0;
+    std::uint32_t lower = 0;
+    std::optional<std::string> fileId;
+};
+
+// A UL offset value; false for any other form.
+bool ReadOffset(const Reader& in, std::size_t at, const Element& element, std::uint32_t& offset)
+{
+    if (element.vr != "UL" || element.length != 4)
+        return false;
+    offset = in.U32(at + element.headerSize);
+    return true;
+}
+
+// A CS value in the characters a code string may hold (with backslashes
+// between values): such a value reads the same in every toolkit version.
+bool PlainCodeString(std::string_view value, bool allowAnyPrintable)
+{
+    for (const char c : value) {
+        const bool allowed =
+            allowAnyPrintable ? (c >= 0x20 && c <= 0x7E)
+                              : ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '\\');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+// Each value with its leading and trailing spaces removed, joined by
+// backslashes: what the toolkit gives for a code string.
+std::string NormalizedValues(std::string_view value)
+{
+    std::string result;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(value.find('\\', start), value.size());
+        std::string_view part = value.substr(start, end - start);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        result.append(part);
+        if (end == value.size())
+            return result;
+        result += '\\';
+        start = end + 1;
+    }
+}
+
+// Reads the elements of one record from `at`, up to `end` (an item of known
+// length) or to its item delimiter (`end` is kNoPosition); returns the
+// position after the item, or kNoPosition.
+std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, Record& record)
+{
+    bool seenNext = false;
+    bool seenLower = false;
+    bool seenType = false;
+    while (true) {
+        if (end != kNoPosition && at == end)
+            return at;
+        if (end == kNoPosition && in.Left(at) >= 8 && in.U16(at) == kItemGroup && in.U16(at + 2) == kItemEnd)
+            return in.U32(at + 4) == 0 ? at + 8 : kNoPosition;
+        Element element;
+        if (!ReadElement(in, at, element))
+            return kNoPosition;
+        const std::size_t next = SkipElement(in, at, element);
+        if (next == kNoPosition || (end != kNoPosition && next > end))
+            return kNoPosition;
+        const std::string_view value = in.Text(at + element.headerSize, next - at - element.headerSize);
+        switch (element.tag) {
+        case kNextRecordOffset:
+            if (seenNext || !ReadOffset(in, at, element, record.next))
+                return kNoPosition;
+            seenNext = true;
+            break;
+        case kLowerLevelOffset:
+            if (seenLower || !ReadOffset(in, at, element, record.lower))
+                return kNoPosition;
+            seenLower = true;
+            break;
+        case kRecordType:
+            // The toolkit interprets this value as it reads the record, and
+            // throws on some damaged ones.
+            if (seenType || element.vr != "CS" || !PlainCodeString(value, false))
+                return kNoPosition;
+            seenType = true;
+            break;
+        case kReferencedFileId:
+            if (record.fileId || element.vr != "CS" || !PlainCodeString(value, true))
+                return kNoPosition;
+            record.fileId = NormalizedValues(value);
+            break;
+        default: break;
+        }
+        at = next;
+    }
+}
+
+} // namespace
+
+std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting)
+{
+    const Reader in(dicomDir);
+    std::size_t at = DataSetStart(in);
+    if (at == 0)
+        return std::nullopt;
+
+    // The records by the offset of their item in the file.
+    std::vector<Record> records;
+    std::unordered_map<std::uint32_t, std::size_t> byOffset;
+    std::optional<std::uint32_t> firstOffset;
+    bool seenSequence = false;
+    while (in.Left(at) > 0) {
+        Element element;
+        if (!ReadElement(in, at, element))
+            return std::nullopt;
+        const std::size_t next = SkipElement(in, at, element);
+        if (next == kNoPosition)
+            return std::nullopt;
+        if (element.tag == kFirstRecordOffset) {
+            std::uint32_t offset = 0;
+            if (firstOffset || !ReadOffset(in, at, element, offset))
+                return std::nullopt;
+            firstOffset = offset;
+        } else if (element.tag == kRecordSequence) {
+            if (seenSequence || element.vr != "SQ")
+                return std::nullopt;
+            seenSequence = true;
+            const bool knownLength = element.length != kUndefinedLength;
+            std::size_t item = at + element.headerSize;
+            while (true) {
+                if (knownLength && item == next)
+                    break;
+                if (in.Left(item) < 8 || in.U16(item) != kItemGroup)
+                    return std::nullopt;
+                const std::uint16_t number = in.U16(item + 2);
+                const std::uint32_t length = in.U32(item + 4);
+                if (!knownLength && number == kSequenceEnd && length == 0)
+                    break;
+                if (number != kItem || item > 0xFFFFFFFFu)
+                    return std::nullopt;
+                const std::size_t start = item + 8;
+                const std::size_t end =
+                    length == kUndefinedLength ? kNoPosition : (in.Left(start) < length ? 0 : start + length);
+                if (end == 0)
+                    return std::nullopt;
+                Record record;
+                const std::size_t after = ReadRecord(in, start, end, record);
+                if (after == kNoPosition)
+                    return std::nullopt;
+                if (!byOffset.emplace(static_cast<std::uint32_t>(item), records.size()).second)
+                    return std::nullopt;
+                records.push_back(std::move(record));
+                item = after;
+            }
+        }
+        at = next;
+    }
+    if (!firstOffset || !seenSequence)
+        return std::nullopt;
+
+    // The tree as the toolkit links it: each list followed from its first
+    // record by the next-record offsets, a record's lower level before its
+    // next sibling. A record reached twice, or a link to no record, is an
+    // error the toolkit has rules of its own for.
+    FileIdList fileIds;
+    std::vector<bool> reached(records.size(), false);
+    std::vector<std::pair<std::uint32_t, std::size_t>> lists; // next offset of each open list, with its level
+    lists.emplace_back(*firstOffset, 1);
+    while (!lists.empty()) {
+        auto& [offset, level] = lists.back();
+        if (offset == 0) {
+            lists.pop_back();
+            continue;
+        }
+        const auto found = byOffset.find(offset);
+        if (found == byOffset.end() || reached[found->second] || level > maxNesting)
+            return std::nullopt;
+        reached[found->second] = true;
+        const Record& record = records[found->second];
+        offset = record.next;
+        if (level == kImageLevel)
+            fileIds.push_back(record.fileId);
+        const std::size_t lowerLevel = level + 1;
+        if (record.lower != 0)
+            lists.emplace_back(record.lower, lowerLevel);
+    }
+    return fileIds;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The toolkit builds a DICOMDIR's whole record tree, element by element, only
+// for a run to take one value from each image record: most of a large run's
+// time. This reads the records straight from the file's bytes instead and
+// follows their offset links as the toolkit does.
+//
+// The result is the Referenced File ID of every record at the fourth level
+// of the tree (normally the images), in the order of the toolkit's tree, each
+// as the toolkit gives it (every value without its padding spaces, joined by
+// backslashes); std::nullopt for a record without one.
+//
+// Only a well-formed Explicit VR Little Endian DICOMDIR is read this way:
+// offsets and IDs in their standard value representations, every link
+// leading to a record, no record reached twice, no record nested deeper than
+// `maxNesting` levels. For anything else the answer is std::nullopt, and the
+// toolkit reads the file.
+using FileIdList = std::vector<std::optional<std::string>>;
+std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting);

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "ExplicitVr.h"
+
+#include <string>
+
+namespace explicitvr {
+namespace {
+
+constexpr std::size_t kPreamble = 128;
+
+enum class VrForm
+{
+    Unknown,
+    Short, // two-byte length
+    Long,  // two reserved bytes, then a four-byte length
+};
+
+VrForm FormOf(std::string_view vr)
+{
+    constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
+    constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
+    const auto listed = [vr](std::string_view list) {
+        for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
+            if (list[at] == vr[0] && list[at + 1] == vr[1])
+                return true;
+        return false;
+    };
+    if (vr.size() != 2 || vr[0] < 'A' || vr[0] > 'U')
+        return VrForm::Unknown;
+    if (listed(kShort))
+        return VrForm::Short;
+    return listed(kLong) ? VrForm::Long : VrForm::Unknown;
+}
+
+// Data sets read alike under these: Explicit VR Little Endian, unencapsulated
+// or with encapsulated pixel data (JPEG family, RLE).
+bool PlainTransferSyntax(std::string_view uid)
+{
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+        uid.remove_suffix(1);
+    return uid == "1.2.840.10008.1.2.1" || uid.rfind("1.2.840.10008.1.2.4.", 0) == 0 || uid == "1.2.840.10008.1.2.5";
+}
+
+} // namespace
+
+bool ReadElement(const Reader& in, std::size_t at, Element& element)
+{
+    if (in.Left(at) < 8 || in.U16(at) == kItemGroup)
+        return false;
+    element.tag = TagNumber(in.U16(at), in.U16(at + 2));
+    element.vr = in.Text(at + 4, 2);
+    const VrForm form = FormOf(element.vr);
+    if (form == VrForm::Short) {
+        element.length = in.U16(at + 6);
+        element.headerSize = 8;
+        return true;
+    }
+    if (form != VrForm::Long || in.Left(at) < 12)
+        return false;
+    element.length = in.U32(at + 8);
+    element.headerSize = 12;
+    return true;
+}
+
+std::size_t DataSetStart(const Reader& in)
+{
+    if (in.Left(0) < kPreamble + 4 || in.Text(kPreamble, 4) != "DICM")
+        return 0;
+    Element groupLength;
+    std::size_t at = kPreamble + 4;
+    if (!ReadElement(in, at, groupLength) || groupLength.tag != TagNumber(0x0002, 0x0000) || groupLength.length != 4 ||
+        in.Left(at + groupLength.headerSize) < 4)
+        return 0;
+    at += groupLength.headerSize;
+    const std::size_t end = at + 4 + in.U32(at);
+    if (in.Left(end) == 0)
+        return 0;
+    at += 4;
+    bool plain = false;
+    while (at < end) {
+        Element element;
+        if (!ReadElement(in, at, element) || element.tag >> 16 != 0x0002 || element.length == kUndefinedLength ||
+            in.Left(at + element.headerSize) < element.length)
+            return 0;
+        if (element.tag == TagNumber(0x0002, 0x0010))
+            plain = PlainTransferSyntax(in.Text(at + element.headerSize, element.length));
+        at += element.headerSize + element.length;
+    }
+    // A group length that ends inside an element, or meta elements after it,
+    // are read by the toolkit's own rules.
+    if (at != end || !plain || in.Left(end) < 2 || in.U16(end) == 0x0002)
+        return 0;
+    return end;
+}
+
+std::size_t SkipSequence(const Reader& in, std::size_t at)
+{
+    // The sequences and items of undefined length still open, innermost
+    // last: 'S' sequence, 'I' item.
+    std::string open = "S";
+    while (!open.empty()) {
+        if (in.Left(at) < 8)
+            return kNoPosition;
+        if (in.U16(at) == kItemGroup) {
+            const std::uint16_t number = in.U16(at + 2);
+            const std::uint32_t length = in.U32(at + 4);
+            at += 8;
+            if (number == kItem && open.back() == 'S') {
+                if (length == kUndefinedLength)
+                    open += 'I';
+                else if (in.Left(at) < length)
+                    return kNoPosition;
+                else
+                    at += length;
+            } else if ((number == kItemEnd && open.back() == 'I') || (number == kSequenceEnd && open.back() == 'S')) {
+                if (length != 0)
+                    return kNoPosition;
+                open.pop_back();
+            } else {
+                return kNoPosition;
+            }
+            continue;
+        }
+        // Inside a sequence only items may stand.
+        Element element;
+        if (open.back() == 'S' || !ReadElement(in, at, element))
+            return kNoPosition;
+        if (element.length == kUndefinedLength) {
+            if (element.vr != "SQ")
+                return kNoPosition;
+            open += 'S';
+            at += element.headerSize;
+        } else {
+            at = SkipElement(in, at, element);
+            if (at == kNoPosition)
+                return kNoPosition;
+        }
+    }
+    return at;
+}
+
+std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element)
+{
+    if (element.length == kUndefinedLength) {
+        // An unknown-length UN holds implicit-VR data, pixel data fragments
+        // are not walked: only sequences are.
+        if (element.vr != "SQ")
+            return kNoPosition;
+        return SkipSequence(in, at + element.headerSize);
+    }
+    if (element.length % 2 != 0 || in.Left(at + element.headerSize) < element.length)
+        return kNoPosition;
+    return at + element.headerSize + element.length;
+}
+
+} // namespace explicitvr
