@@ -48,7 +48,7 @@ bool HasNamingAttributes(DcmItem& dataset, bool withDate)
 // How much of a file is read at once for its header. The attributes a name
 // needs end within the first few KiB even of images with large vendor blocks,
 // and one read of this size costs a disk no more than one of 4 KiB.
-constexpr std::size_t kHeaderBlock = 16 * 1024;
+constexpr std::size_t kHeaderBlock = std::size_t(16) << 10;
 
 // The data set of the file at `path`, parsed whole; whatever could be parsed
 // of a damaged file.
