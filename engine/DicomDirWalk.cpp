@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
-#include "platform/LargeStackThreads.h"
-#include "LocaleText.h"
-#include "PathResolve.h"
-#include "ReferencedFileId.h"
+#include "RenameJob.h"
 #include "DicomDirRecords.h"
 #include "DicomDirTree.h"
+#include "LocaleText.h"
 #include "NamingHeader.h"
-#include "RenameJob.h"
+#include "PathResolve.h"
+#include "ReferencedFileId.h"
 
 #include "platform/FileServices.h"
+#include "platform/LargeStackThreads.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
