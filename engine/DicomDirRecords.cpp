@@ -2,6 +2,7 @@
 #include "DicomDirRecords.h"
 #include "ExplicitVr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
