@@ -86,8 +86,9 @@ bool OpensForReading(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 // Reads the first `count` bytes of the file, or all of it when it is
-// shorter, into `bytes` with as few calls as the system allows. A final
-// symbolic link is not followed. False when the file cannot be opened or read.
+// shorter, into `bytes` with as few calls as the system allows, and asks the
+// system not to read further ahead. A final symbolic link is not followed.
+// False when the file cannot be opened or read.
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes);
 
 } // namespace platform

@@ -543,7 +543,13 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
 {
     bytes.clear();
     const Fd file(OpenToRead(path));
-    return file && ReadUpTo(file.get(), count, bytes);
+    if (!file)
+        return false;
+    // Without this the kernel reads ahead on a first read, for a 16 KiB head
+    // typically 64 KiB, which on a cold cache made reading many heads half
+    // again as slow. A hint only: its failure changes nothing.
+    (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_RANDOM);
+    return ReadUpTo(file.get(), count, bytes);
 }
 
 } // namespace platform

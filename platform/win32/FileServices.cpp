@@ -403,13 +403,15 @@ bool OpensForReading(const std::string& path)
 namespace {
 
 // Opens a file to read it; a reparse point is opened as itself, never followed.
-HANDLE OpenToRead(const std::string& path)
+// `access` is FILE_FLAG_SEQUENTIAL_SCAN for a file read through, or
+// FILE_FLAG_RANDOM_ACCESS for one of which only a part is wanted.
+HANDLE OpenToRead(const std::string& path, DWORD access = FILE_FLAG_SEQUENTIAL_SCAN)
 {
     const std::wstring wide = LongPath(path);
     if (wide.empty())
         return INVALID_HANDLE_VALUE;
     return ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                         FILE_FLAG_OPEN_REPARSE_POINT | access, nullptr);
 }
 
 // Reads up to `count` bytes from the start of the open file.
@@ -462,7 +464,7 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
 {
     bytes.clear();
-    Handle file(OpenToRead(path));
+    Handle file(OpenToRead(path, FILE_FLAG_RANDOM_ACCESS));
     return file && ReadUpTo(file.get(), count, bytes);
 }
 
