@@ -80,75 +80,71 @@ void CRenameJob::WalkDicomDir()
         tree = ReadDicomDirTree(m_settings.m_dicomDirPath);
         fileIds = FourthLevelFileIds(*tree);
     }
-    for (const std::optional<std::string>& fileId : *fileIds)
-        if (fileId)
-            AddImage(*fileId);
-    fileIds.reset();
-    ReadImageHeaders(std::move(tree));
+    AddImages(*fileIds, std::move(tree));
 }
 
-void CRenameJob::ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree)
+void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree)
 {
-    // Every record is in place before any header is read, and each task
-    // writes only its own record: the records keep their order, and which
-    // thread reads which header changes nothing. The walked tree is freed
-    // by the first thread meanwhile: freeing a large one takes about as long
-    // as reading it, and the other threads mostly wait for the disk.
+    // Finding each file and reading its header waits for the medium, so
+    // several images are looked at at once. Each task fills only its own
+    // slot, and the records are taken in the DICOMDIR's order afterwards:
+    // which thread looked at which image changes nothing. The walked tree is
+    // freed by the first thread meanwhile: freeing a large one takes about as
+    // long as reading it, and the other threads mostly wait for the disk.
+    std::vector<std::unique_ptr<CImageRecord>> found(fileIds.size());
     std::atomic<std::size_t> next{0};
-    platform::RunOnLargeStacks(HeaderThreadCount(m_headerReads.size()), kParseStackBytes, [&](std::size_t worker) {
+    platform::RunOnLargeStacks(HeaderThreadCount(fileIds.size()), kParseStackBytes, [&](std::size_t worker) {
         if (worker == 0)
             tree.reset();
         CharacterSetConverter characterSets;
-        for (std::size_t index = next++; index < m_headerReads.size(); index = next++)
-            ReadImageHeader(m_headerReads[index], characterSets);
+        for (std::size_t index = next++; index < fileIds.size(); index = next++)
+            if (fileIds[index])
+                found[index] = LookAtImage(*fileIds[index], characterSets);
     });
     tree.reset();
-    m_headerReads.clear();
-    m_headerReads.shrink_to_fit();
+
+    m_images.reserve(fileIds.size());
+    for (std::size_t index = 0; index < fileIds.size(); ++index) {
+        if (!found[index])
+            continue;
+        AddSourceEntry(*fileIds[index]);
+        m_images.push_back(std::move(found[index]));
+    }
+    m_images.shrink_to_fit();
 }
 
-void CRenameJob::ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const
-{
-    CImageRecord& image = *read.image;
-    // A file that is missing, unreadable or not DICOM still gives a record,
-    // with whatever could be parsed. Only a regular file is read: a link
-    // could point anywhere, and a device or pipe could block the run.
-    std::unique_ptr<DcmDataset> dataset;
-    if (read.isPlainFile)
-        dataset = ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate);
-    if (dataset)
-        ReadImageAttributes(*dataset, image, characterSets);
-}
-
-void CRenameJob::AddImage(const std::string& fileId)
+std::unique_ptr<CImageRecord> CRenameJob::LookAtImage(std::string& fileId, CharacterSetConverter& characterSets)
 {
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
-        return;
+        return nullptr;
 
     // A file set copied from a CD may show its names in another case or with
-    // version suffixes: then the names found on disk are the ones used.
-    std::string usedId = fileId;
+    // version suffixes: then the names found on disk are the ones used, and
+    // `fileId` becomes the ID as found.
     std::vector<std::string> resolved;
     bool isPlainFile = false;
     if (m_resolver.Resolve(m_settings.m_sourceFolder, components, resolved, isPlainFile)) {
-        usedId.clear();
+        fileId.clear();
         for (const std::string& component : resolved)
-            usedId += (usedId.empty() ? "" : "\\") + component;
+            fileId += (fileId.empty() ? "" : "\\") + component;
         components = std::move(resolved);
     }
     // Through a linked folder the file could lie anywhere: such a record is
     // skipped like one whose ID leaves the source folder.
     if (m_resolver.PassesThroughLink(m_settings.m_sourceFolder, components))
-        return;
+        return nullptr;
 
     auto image = std::make_unique<CImageRecord>();
-    AddSourceEntry(usedId);
-    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(usedId));
+    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(fileId));
 
-    // The header is read once the walk is done (ReadImageHeaders).
-    m_headerReads.push_back({image.get(), isPlainFile});
-    m_images.push_back(std::move(image));
+    // A file that is missing, unreadable or not DICOM still gives a record,
+    // with whatever could be parsed. Only a regular file is read: a link
+    // could point anywhere, and a device or pipe could block the run.
+    if (isPlainFile)
+        if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(image->m_sourcePath, m_settings.m_useDate))
+            ReadImageAttributes(*dataset, *image, characterSets);
+    return image;
 }
 
 void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const

@@ -34,6 +34,9 @@ std::string MatchKey(const std::string& name)
 
 const PathResolver::Listing& PathResolver::ListFolder(const std::string& folder)
 {
+    // Listing under the lock keeps two threads from listing one folder; a
+    // run lists few folders, and only when names do not read back.
+    const std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_listings.find(folder);
     if (found != m_listings.end())
         return found->second;
@@ -93,13 +96,26 @@ bool PathResolver::PassesThroughLink(const std::string& folder, const std::vecto
     std::string current = folder;
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
         current = platform::JoinPath(current, components[i]);
-        auto found = m_linkedFolders.find(current);
-        if (found == m_linkedFolders.end())
-            found = m_linkedFolders.emplace(current, platform::GetFileKind(current) == platform::FileKind::Link).first;
-        if (found->second)
+        if (IsLinkedFolder(current))
             return true;
     }
     return false;
+}
+
+bool PathResolver::IsLinkedFolder(const std::string& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_linkedFolders.find(path);
+        if (found != m_linkedFolders.end())
+            return found->second;
+    }
+    // Looked at outside the lock: two threads may both look at a new
+    // folder, and find the same.
+    const bool linked = platform::GetFileKind(path) == platform::FileKind::Link;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_linkedFolders.emplace(path, linked);
+    return linked;
 }
 
 std::string FindDicomDir(const std::string& folder)

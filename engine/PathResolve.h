@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +17,7 @@ namespace fileset {
 // ignoring a ";<digits>" version suffix and a trailing dot; when several
 // entries match, the first in byte order wins. Folder listings are cached, so
 // resolving every file of a large flat folder costs one listing, not one per
-// file. Use one resolver per run.
+// file. Use one resolver per run; it may be used by several threads at once.
 class PathResolver
 {
 public:
@@ -33,18 +34,24 @@ public:
     // the source folder. The final component is not looked at.
     bool PassesThroughLink(const std::string& folder, const std::vector<std::string>& components);
 
+    // Forgets every cached listing and folder. Not while another thread
+    // resolves.
     void Clear()
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_listings.clear();
         m_linkedFolders.clear();
     }
 
 private:
     // For one folder: the match key of each entry, to the first entry (in
-    // byte order) with that key.
+    // byte order) with that key. A listing, once made, never changes, and
+    // stays where it is while others are added.
     using Listing = std::unordered_map<std::string, std::string>;
     const Listing& ListFolder(const std::string& folder);
+    bool IsLinkedFolder(const std::string& path);
 
+    std::mutex m_mutex; // guards both caches
     std::unordered_map<std::string, Listing> m_listings;
     std::unordered_map<std::string, bool> m_linkedFolders; // folder path -> is a link
 };

@@ -46,7 +46,6 @@ void CRenameJob::Plan(const RunSettings& settings)
 
 void CRenameJob::ClearLists()
 {
-    m_headerReads.clear();
     m_images.clear();
     m_images.shrink_to_fit();
     m_seriesMax.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CharacterSet.h"
+#include "DicomDirRecords.h"
 #include "ImageRecord.h"
 #include "RunFeedback.h"
 #include "RunSettings.h"
@@ -65,20 +66,14 @@ private:
     // DICOMDIR walk and attribute extraction.
     // Lists the images of the run's DICOMDIR and reads their headers.
     void WalkDicomDir();
-    void AddImage(const std::string& fileId);
-    void AddSourceEntry(const std::string& referencedFileId);
-
-    // An image whose header is still to be read, and whether its file may be opened.
-    struct HeaderRead
-    {
-        CImageRecord* image = nullptr;
-        bool isPlainFile = false;
-    };
-    // Reads the headers of all walked images, several at a time. Each header
-    // fills only its own record; the converter belongs to one thread.
+    // Makes the records of `fileIds`, in their order, several at a time.
     // Frees `tree` (the toolkit's record tree, if one was built) meanwhile.
-    void ReadImageHeaders(std::unique_ptr<DcmDirectoryRecord> tree);
-    void ReadImageHeader(const HeaderRead& read, CharacterSetConverter& characterSets) const;
+    void AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree);
+    // Finds one image's file and reads its header. Null when the record is
+    // skipped. Changes nothing but the resolver's caches and `fileId`; the
+    // converter belongs to the calling thread.
+    std::unique_ptr<CImageRecord> LookAtImage(std::string& fileId, CharacterSetConverter& characterSets);
+    void AddSourceEntry(const std::string& referencedFileId);
     void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;
 
     // Output naming.
@@ -98,7 +93,6 @@ private:
     std::vector<std::unique_ptr<CImageRecord>> m_images;
     std::vector<std::unique_ptr<SeriesMax>> m_seriesMax;
     std::vector<std::unique_ptr<std::string>> m_sourceEntries;
-    std::vector<HeaderRead> m_headerReads; // during the walk only
     std::int32_t m_maxSeries = 0;
 
     // Indices over m_seriesMax and m_sourceEntries, so that a run with many

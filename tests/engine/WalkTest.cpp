@@ -427,6 +427,58 @@ TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES"}));
 }
 
+TEST(Walk, ImagesLookedAtTogetherKeepTheDicomDirOrder)
+{
+    // Files are found and read by several threads at once. Whatever each
+    // finds (a name in another case, a linked folder, no file at all), the
+    // records and source entries come out in the DICOMDIR's order.
+    TempDir dir;
+    const char* const folders[] = {"A0", "A1", "LINKED", "A2", "A3"};
+    const auto isLinked = [](int index) { return index % 5 == 2; };
+    const auto isMissing = [](int index) { return index % 7 == 3; };
+    // As a CD mount may show them, two folders are in lower case on disk. A
+    // missing file's ID stays as written: there is nothing to match.
+    const auto imagePath = [&](int index, bool asOnDisk) {
+        std::string folder = folders[index % 5];
+        if (asOnDisk && (folder == "A1" || folder == "A3"))
+            folder[0] = 'a';
+        return dir / ("src/" + folder + "/IM" + std::to_string(index));
+    };
+    std::vector<fixtures::FileSetImage> images;
+    for (int index = 0; index < 80; ++index) {
+        ImageHeader header = Img("1", std::to_string(index + 1).c_str());
+        header.patientName = "PATIENT^" + std::to_string(index);
+        images.push_back({std::string(folders[index % 5]) + "\\IM" + std::to_string(index), header});
+    }
+    fixtures::WriteFileSet(dir / "src", images);
+    ASSERT_EQ(::rename((dir / "src/A1").c_str(), (dir / "src/a1").c_str()), 0);
+    ASSERT_EQ(::rename((dir / "src/A3").c_str(), (dir / "src/a3").c_str()), 0);
+    ASSERT_EQ(::rename((dir / "src/LINKED").c_str(), (dir / "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "src/LINKED").c_str()), 0);
+    for (int index = 0; index < 80; ++index) {
+        if (isMissing(index) && !isLinked(index)) {
+            ASSERT_EQ(::unlink(imagePath(index, true).c_str()), 0);
+        }
+    }
+
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    std::vector<std::string> expectedPaths;
+    std::vector<std::string> paths;
+    for (int index = 0; index < 80; ++index)
+        if (!isLinked(index))
+            expectedPaths.push_back(imagePath(index, !isMissing(index)));
+    for (const auto& image : job.Images())
+        paths.push_back(image->m_sourcePath);
+    EXPECT_EQ(paths, expectedPaths);
+    for (const auto& image : job.Images()) {
+        const int index = std::stoi(image->m_sourcePath.substr(image->m_sourcePath.rfind("IM") + 2));
+        EXPECT_EQ(image->m_patientName, isMissing(index) ? "" : "PATIENT_" + std::to_string(index)) << index;
+    }
+    // IM24 and IM31, missing, are the first records under A3 and A1 as written.
+    EXPECT_EQ(Entries(job), (std::vector<std::string>{"A0", "a1", "A2", "a3", "A3", "A1"}));
+}
+
 TEST(Walk, OnlyRegularFilesAreRead)
 {
     // A pipe would block the reading of its header for ever, and a link could
