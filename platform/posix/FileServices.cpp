@@ -289,6 +289,11 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
 
     if (!CopyData(in.get(), target.fd.get(), st.st_size))
         return discard();
+    // Writing the copy to disk starts now rather than in the flush at the end
+    // of the run: the disk works while the next files are copied, and the
+    // kernel never holds back a run that has left much unwritten. Durability
+    // is unchanged: that is still the flush's (or fdatasync's) work.
+    (void)::sync_file_range(target.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     ::fchmod(target.fd.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(target.fd.get(), times);
