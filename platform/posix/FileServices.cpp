@@ -257,6 +257,12 @@ bool SyncFolder(const std::string& folder)
     return fd && ::fsync(fd.get()) == 0;
 }
 
+// The size from which a copy's writeback is started at once. Measured on
+// ext4 in a virtual machine: 5,000 images of 10 to 380 KiB copied and flushed
+// in 0.7 s instead of 1.15 s, while starting it for each of 100,000 files of
+// 4 to 16 KiB made their copy take 7.3 s instead of 3.1 s.
+constexpr off_t kEarlyWritebackBytes = 128 * 1024;
+
 bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExists, bool durable)
 {
     // The source is opened without following a final symbolic link, like
@@ -289,11 +295,13 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
 
     if (!CopyData(in.get(), target.fd.get(), st.st_size))
         return discard();
-    // Writing the copy to disk starts now rather than in the flush at the end
-    // of the run: the disk works while the next files are copied, and the
-    // kernel never holds back a run that has left much unwritten. Durability
+    // A large copy starts its way to the disk now rather than in the flush
+    // at the end of the run, so that the disk writes while the next files
+    // are copied. Small files are left to the kernel, which writes many of
+    // them together: one request each costs more than it saves. Durability
     // is unchanged: that is still the flush's (or fdatasync's) work.
-    (void)::sync_file_range(target.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (st.st_size >= kEarlyWritebackBytes)
+        (void)::sync_file_range(target.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     ::fchmod(target.fd.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(target.fd.get(), times);
