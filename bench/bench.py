@@ -52,6 +52,15 @@ def drop_caches():
         f.write("3\n")
 
 
+def read_tree(path):
+    """Reads every file below `path`, so that all of it is in the page cache."""
+    for folder, _, files in os.walk(path):
+        for name in files:
+            with open(os.path.join(folder, name), "rb", buffering=0) as f:
+                while f.read(1 << 20):
+                    pass
+
+
 def real_templates():
     """The template files present on this machine, in their order."""
     return [path for path in REAL_TEMPLATES if os.path.exists(path)]
@@ -130,6 +139,10 @@ class Bench:
         if cache == "cold":
             drop_caches()
         else:
+            # The tool run before may have been a cold one that dropped the
+            # caches and read only part of the set: a warm run starts with
+            # all of it read.
+            read_tree(set_path)
             sh("sync")
         wall, peak, status = self.timed(command)
         if status != 0 and not tool.get("any_status"):
