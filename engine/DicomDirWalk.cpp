@@ -53,6 +53,17 @@ void InsertHyphen(std::string& text, std::size_t position)
     text.insert(std::min(position, text.size()), 1, '-');
 }
 
+// The top-level entry of the source folder that a Referenced File ID lies
+// in: its first component.
+std::string TopLevelEntry(const std::string& referencedFileId)
+{
+    const std::size_t start = referencedFileId.find_first_not_of('\\');
+    if (start == std::string::npos)
+        return std::string();
+    const std::size_t end = referencedFileId.find('\\', start);
+    return referencedFileId.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 // A DICOMDIR larger than this is left to the toolkit rather than held in
 // memory whole (a million images take about 250 MB).
 constexpr std::size_t kMaxDirectReadBytes = std::size_t(1) << 30;
@@ -85,39 +96,54 @@ void CRenameJob::WalkDicomDir()
 
 void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree)
 {
+    // The records are made here, together and in order, as the run keeps
+    // them to its end; the header threads allocate and free much besides.
+    std::vector<std::unique_ptr<CImageRecord>> records(fileIds.size());
+    for (std::size_t index = 0; index < fileIds.size(); ++index) {
+        if (!fileIds[index])
+            continue;
+        records[index] = std::make_unique<CImageRecord>();
+        records[index]->m_sourcePath =
+            platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(*fileIds[index]));
+    }
+
     // Finding each file and reading its header waits for the medium, so
     // several images are looked at at once. Each task fills only its own
-    // slot, and the records are taken in the DICOMDIR's order afterwards:
-    // which thread looked at which image changes nothing. The walked tree is
-    // freed by the first thread meanwhile: freeing a large one takes about as
-    // long as reading it, and the other threads mostly wait for the disk.
-    std::vector<std::unique_ptr<CImageRecord>> found(fileIds.size());
+    // record and ID, and the records are taken in the DICOMDIR's order
+    // afterwards: which thread looked at which image changes nothing. The
+    // walked tree is freed by the first thread meanwhile: freeing a large one
+    // takes about as long as reading it, and the other threads mostly wait
+    // for the disk.
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(fileIds.size()), kParseStackBytes, [&](std::size_t worker) {
         if (worker == 0)
             tree.reset();
         CharacterSetConverter characterSets;
-        for (std::size_t index = next++; index < fileIds.size(); index = next++)
-            if (fileIds[index])
-                found[index] = LookAtImage(*fileIds[index], characterSets);
+        for (std::size_t index = next++; index < fileIds.size(); index = next++) {
+            std::optional<std::string>& fileId = fileIds[index];
+            if (fileId && LookAtImage(*fileId, *records[index], characterSets))
+                fileId = TopLevelEntry(*fileId); // all that is needed of it now
+            else
+                fileId.reset();
+        }
     });
     tree.reset();
 
     m_images.reserve(fileIds.size());
     for (std::size_t index = 0; index < fileIds.size(); ++index) {
-        if (!found[index])
+        if (!fileIds[index])
             continue;
-        AddSourceEntry(*fileIds[index]);
-        m_images.push_back(std::move(found[index]));
+        AddSourceEntry(std::move(*fileIds[index]));
+        m_images.push_back(std::move(records[index]));
     }
     m_images.shrink_to_fit();
 }
 
-std::unique_ptr<CImageRecord> CRenameJob::LookAtImage(std::string& fileId, CharacterSetConverter& characterSets)
+bool CRenameJob::LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets)
 {
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
-        return nullptr;
+        return false;
 
     // A file set copied from a CD may show its names in another case or with
     // version suffixes: then the names found on disk are the ones used, and
@@ -129,22 +155,20 @@ std::unique_ptr<CImageRecord> CRenameJob::LookAtImage(std::string& fileId, Chara
         for (const std::string& component : resolved)
             fileId += (fileId.empty() ? "" : "\\") + component;
         components = std::move(resolved);
+        image.m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(fileId));
     }
     // Through a linked folder the file could lie anywhere: such a record is
     // skipped like one whose ID leaves the source folder.
     if (m_resolver.PassesThroughLink(m_settings.m_sourceFolder, components))
-        return nullptr;
-
-    auto image = std::make_unique<CImageRecord>();
-    image->m_sourcePath = platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(fileId));
+        return false;
 
     // A file that is missing, unreadable or not DICOM still gives a record,
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile)
-        if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(image->m_sourcePath, m_settings.m_useDate))
-            ReadImageAttributes(*dataset, *image, characterSets);
-    return image;
+        if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate))
+            ReadImageAttributes(*dataset, image, characterSets);
+    return true;
 }
 
 void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const
@@ -182,13 +206,10 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, Char
     }
 }
 
-void CRenameJob::AddSourceEntry(const std::string& referencedFileId)
+void CRenameJob::AddSourceEntry(std::string entry)
 {
-    const std::size_t start = referencedFileId.find_first_not_of('\\');
-    if (start == std::string::npos)
+    if (entry.empty())
         return;
-    const std::size_t end = referencedFileId.find('\\', start);
-    std::string entry = referencedFileId.substr(start, end == std::string::npos ? std::string::npos : end - start);
     // The set mirrors the list, so that first occurrences keep their order
     // without a search of the whole list per image.
     if (m_sourceEntrySet.insert(entry).second)

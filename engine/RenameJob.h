@@ -69,11 +69,13 @@ private:
     // Makes the records of `fileIds`, in their order, several at a time.
     // Frees `tree` (the toolkit's record tree, if one was built) meanwhile.
     void AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree);
-    // Finds one image's file and reads its header. Null when the record is
-    // skipped. Changes nothing but the resolver's caches and `fileId`; the
-    // converter belongs to the calling thread.
-    std::unique_ptr<CImageRecord> LookAtImage(std::string& fileId, CharacterSetConverter& characterSets);
-    void AddSourceEntry(const std::string& referencedFileId);
+    // Finds the file of `image`, made from `fileId`, and reads its header.
+    // False when the record is to be skipped. Changes nothing but the
+    // resolver's caches, `fileId` and `image`; the converter belongs to the
+    // calling thread.
+    bool LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets);
+    // Adds a top-level entry of the source folder, unless already listed.
+    void AddSourceEntry(std::string entry);
     void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;
 
     // Output naming.
