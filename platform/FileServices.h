@@ -43,6 +43,12 @@ bool MoveFile(const std::string& from, const std::string& to);
 // when complete; with failIfExists an existing `to` is never touched.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
+// Asks the system to start reading the beginning of a file that is about to
+// be copied, without waiting for it: reads for several files then overlap,
+// where a copy alone reads one file at a time. Only a regular file is asked
+// for, and nothing is reported.
+void HintWillCopy(const std::string& path);
+
 // unlink: fails on a folder.
 bool DeleteFile(const std::string& path);
 

@@ -565,4 +565,17 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
     return ReadUpTo(file.get(), count, bytes);
 }
 
+void HintWillCopy(const std::string& path)
+{
+    // Enough to cover most images whole; the copy's own read-ahead carries
+    // on through larger ones, and several large files are not pulled into
+    // memory at once.
+    constexpr off_t kHintBytes = off_t(8) << 20;
+    const Fd file(OpenToRead(path));
+    struct stat st
+    {};
+    if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::posix_fadvise(file.get(), 0, std::min(st.st_size, kHintBytes), POSIX_FADV_WILLNEED);
+}
+
 } // namespace platform

@@ -461,6 +461,12 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     return true;
 }
 
+void HintWillCopy(const std::string&)
+{
+    // Windows offers no request to read a file ahead of opening it for the
+    // copy; its cache manager reads ahead within each file as it is copied.
+}
+
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
 {
     bytes.clear();
