@@ -109,7 +109,8 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
 // the file's.
 std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
 {
-    std::string bytes;
+    // One buffer per thread for all the heads it reads.
+    thread_local std::string bytes;
     if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
         return nullptr;
     const bool wholeFile = bytes.size() < kHeaderBlock;

@@ -554,10 +554,13 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
 
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
 {
-    bytes.clear();
+    // `bytes` is not emptied first: a caller that reads many heads into one
+    // string then does not have it zero-filled each time before the read.
     const Fd file(OpenToRead(path));
-    if (!file)
+    if (!file) {
+        bytes.clear();
         return false;
+    }
     // Without this the kernel reads ahead on a first read, for a 16 KiB head
     // typically 64 KiB, which on a cold cache made reading many heads half
     // again as slow. A hint only: its failure changes nothing.

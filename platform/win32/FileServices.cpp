@@ -469,9 +469,14 @@ void HintWillCopy(const std::string&)
 
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes)
 {
-    bytes.clear();
+    // `bytes` is not emptied first: a caller that reads many heads into one
+    // string then does not have it zero-filled each time before the read.
     Handle file(OpenToRead(path, FILE_FLAG_RANDOM_ACCESS));
-    return file && ReadUpTo(file.get(), count, bytes);
+    if (!file) {
+        bytes.clear();
+        return false;
+    }
+    return ReadUpTo(file.get(), count, bytes);
 }
 
 } // namespace platform
