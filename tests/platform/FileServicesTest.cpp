@@ -362,3 +362,34 @@ TEST(DeleteAndRemove, OnlyWhatTheyAreFor)
     EXPECT_TRUE(platform::RemoveDirectory(dir / "full"));
     EXPECT_TRUE(ListTree(dir.Path()).empty());
 }
+
+TEST(ReadFileStart, ABufferUsedAgainHoldsOnlyTheNewFilesBytes)
+{
+    // The header reader keeps one buffer per thread for every head it reads.
+    TempDir dir;
+    const std::string pattern = Pattern(40000);
+    WriteBytes(dir / "long", pattern);
+    WriteBytes(dir / "short", "abc");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileStart(dir / "long", 16384, bytes));
+    EXPECT_EQ(bytes, pattern.substr(0, 16384));
+    ASSERT_TRUE(platform::ReadFileStart(dir / "short", 16384, bytes));
+    EXPECT_EQ(bytes, "abc");
+    ASSERT_TRUE(platform::ReadFileStart(dir / "long", 16384, bytes));
+    EXPECT_EQ(bytes, pattern.substr(0, 16384));
+    EXPECT_FALSE(platform::ReadFileStart(dir / "missing", 16384, bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(HintWillCopy, NeverWaitsOnAPipeAndLeavesEveryFileAsItWas)
+{
+    // A pipe put where an image was would block an ordinary open for ever.
+    TempDir dir;
+    WriteBytes(dir / "image", Pattern(300000));
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("image", (dir / "link").c_str()), 0);
+    for (const char* name : {"image", "pipe", "link", "missing"})
+        platform::HintWillCopy(dir / name);
+    EXPECT_EQ(ReadBytes(dir / "image"), Pattern(300000));
+    EXPECT_EQ(platform::ListFolder(dir.Path()), (std::vector<std::string>{"image", "link", "pipe"}));
+}
