@@ -261,7 +261,7 @@ bool SyncFolder(const std::string& folder)
 // ext4 in a virtual machine: 5,000 images of 10 to 380 KiB copied and flushed
 // in 0.7 s instead of 1.15 s, while starting it for each of 100,000 files of
 // 4 to 16 KiB made their copy take 7.3 s instead of 3.1 s.
-constexpr off_t kEarlyWritebackBytes = 128 * 1024;
+constexpr off_t kEarlyWritebackBytes = off_t(128) << 10;
 
 bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExists, bool durable)
 {
