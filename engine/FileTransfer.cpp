@@ -40,6 +40,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
         platform::HintWillCopy(m_images[i]->m_sourcePath);
+    platform::FileSystemFlush flush(m_settings.m_destFolder);
     bool copied = false;
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
@@ -73,7 +74,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     // Renames alone leave no data to flush (a move to another file system
     // flushes its own copy), and flushing a whole busy file system can take
     // longer than the run itself.
-    if (copied && !platform::FlushFileSystem(m_settings.m_destFolder)) {
+    if (copied && !flush.Flush()) {
         feedback.ShowError(StatusTexts::kCopyError, "Could not flush the copies in " + m_settings.m_destFolder +
                                                         " to disk: " + platform::LastErrorText());
         return TransferOutcome::Stopped;

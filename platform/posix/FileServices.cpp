@@ -439,14 +439,27 @@ bool IsSameFolder(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool FlushFileSystem(const std::string& path)
+FileSystemFlush::FileSystemFlush(const std::string& path) : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
+    // `syncfs` reports the write errors since this descriptor was opened,
+    // and earlier ones only if nobody has been told of them yet.
+}
+
+FileSystemFlush::~FileSystemFlush()
+{
+    if (m_descriptor >= 0) {
+        const KeepErrno keep;
+        ::close(m_descriptor);
+    }
+}
+
+bool FileSystemFlush::Flush()
+{
+    if (m_descriptor < 0) {
         ::sync();
         return true;
     }
-    return ::syncfs(fd.get()) == 0;
+    return ::syncfs(m_descriptor) == 0;
 }
 
 FileKind GetFileKind(const std::string& path, bool followLinks)

@@ -315,7 +315,13 @@ bool IsSameFolder(const std::string& a, const std::string& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool FlushFileSystem(const std::string&)
+FileSystemFlush::FileSystemFlush(const std::string&)
+{
+}
+
+FileSystemFlush::~FileSystemFlush() = default;
+
+bool FileSystemFlush::Flush()
 {
     // Each copy was flushed (FlushFileBuffers) before it got its name, and
     // renamed with write-through: nothing is left to flush. Flushing a whole
