@@ -11,6 +11,7 @@
 // 4096, transfer syntax detected), and seconds to read the DICOMDIR flat
 // (DcmFileFormat, no tree).
 #include "engine/DicomDictionary.h"
+#include "engine/DicomDirTree.h"
 #include "platform/PathJoin.h"
 #include "engine/PathResolve.h"
 #include "engine/ReferencedFileId.h"
@@ -25,6 +26,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,15 +68,9 @@ int main(int argc, char** argv)
     double dicomDirSeconds = SecondsSince(start);
 
     std::vector<std::string> paths;
-    DcmDirectoryRecord& root = dicomDir->getRootRecord();
-    for (DcmDirectoryRecord* a = root.nextSub(nullptr); a; a = root.nextSub(a))
-        for (DcmDirectoryRecord* b = a->nextSub(nullptr); b; b = a->nextSub(b))
-            for (DcmDirectoryRecord* c = b->nextSub(nullptr); c; c = b->nextSub(c))
-                for (DcmDirectoryRecord* d = c->nextSub(nullptr); d; d = c->nextSub(d)) {
-                    OFString id;
-                    if (d->findAndGetOFStringArray(DCM_ReferencedFileID, id, OFFalse).good())
-                        paths.push_back(platform::JoinPath(source, fileset::ReferencedFileIdToPath(id.c_str())));
-                }
+    for (const std::optional<std::string>& id : FourthLevelFileIds(dicomDir->getRootRecord()))
+        if (id)
+            paths.push_back(platform::JoinPath(source, fileset::ReferencedFileIdToPath(*id)));
     start = std::chrono::steady_clock::now();
     dicomDir.reset();
     dicomDirSeconds += SecondsSince(start);
