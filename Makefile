@@ -28,8 +28,12 @@ run: deps build
 	./$(BUILD_DIR)/ui/vantrel
 
 # Installs what is missing, builds, and runs every test: the fast tier
-# first, so that a failure shows early, then the long tests.
-test: test-deps build
+# first, so that a failure shows early, then the long tests. The tests are
+# asked for, also in a folder that `make run` configured without them: a
+# tool they need that is missing stops the configure.
+test: test-deps
+	cmake --preset dev -B $(BUILD_DIR) -DVANTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L long
 

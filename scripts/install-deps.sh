@@ -8,14 +8,21 @@
 #   scripts/install-deps.sh --package  also what the Debian package needs
 set -eu
 
-packages="build-essential cmake pkg-config libdcmtk-dev dcmtk qt6-base-dev
-          libgl-dev xvfb xauth"
+# Building and running: the compiler, CMake, DCMTK and Qt 6 (whose CMake
+# files want OpenGL's headers). Nothing that only tests need.
+packages="build-essential cmake pkg-config libdcmtk-dev qt6-base-dev libgl-dev"
 for arg in "$@"; do
     case "$arg" in
-        --test)    packages="$packages libgtest-dev python3-pydicom xdotool imagemagick
-                                clang clang-format clang-tidy libclang-rt-14-dev python3 file fonts-dejavu-core
-                                fusefat dosfstools
-                                desktop-file-utils appstream man-db locales" ;;
+        # Configuring the tests needs GoogleTest, python3 and the packaging
+        # checkers (desktop-file-utils, appstream, man-db); running them, DCMTK's
+        # tools, pydicom's files, an X server with xdotool, ImageMagick and the
+        # X utilities for the real-window tests, the Clang tools, FUSE's FAT
+        # and locale sources.
+        --test)    packages="$packages libgtest-dev python3 python3-pydicom dcmtk
+                                desktop-file-utils appstream man-db file locales
+                                xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+                                clang clang-format clang-tidy libclang-rt-14-dev
+                                fusefat dosfstools" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;

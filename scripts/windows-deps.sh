@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # Installs and builds what the Windows cross build needs, on Debian 12 as root:
 # - Debian packages: MinGW-w64 (posix threads), Wine, GoogleTest's sources,
-#   MinGW's zlib, pydicom's test data; NSIS for the installer; Xvfb, xdotool
+#   MinGW's zlib, pydicom's test data and DCMTK's tools (dcmmkdir makes the
+#   end-to-end test's DICOMDIRs); NSIS for the installer; Xvfb, xdotool
 #   and the X and ImageMagick tools for the window tests under Wine, and
 #   Wine's own fonts (the title bar's and menus' symbols);
 # - DCMTK 3.6.9, from Debian's source package (trixie: its character-set
@@ -27,7 +28,7 @@ jobs=${JOBS:-2}
 dcmtk_series=3.6.9
 
 packages="cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 googletest dpkg-dev python3-pydicom
+          mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 googletest dpkg-dev python3-pydicom dcmtk
           nsis fonts-wine xvfb xauth xdotool x11-utils imagemagick"
 
 # Only the source package comes from trixie: no binary package of trixie
