@@ -1,14 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-3-Clause
-# Fails, listing them, when tracked C and C++ files are not as clang-format
-# (with the project's .clang-format) would write them.
+# Fails, listing them, when the project's C and C++ files are not as
+# clang-format (with the project's .clang-format) would write them.
 #   scripts/check-format.sh          check
 #   scripts/check-format.sh --fix    rewrite them in place
 set -eu
 cd "$(dirname "$0")/.."
 clang_format=${CLANG_FORMAT:-clang-format}
 # Generated tables keep the generator's layout.
-files=$(git ls-files '*.c' '*.cpp' '*.h' | grep -v '^engine/UnicodeUpperCaseTable\.cpp$')
+files=$(sh scripts/list-sources.sh | grep -v '^engine/UnicodeUpperCaseTable\.cpp$')
 if [ "${1:-}" = "--fix" ]; then
     # shellcheck disable=SC2086
     $clang_format -i --style=file $files

@@ -10,7 +10,7 @@ cmake --preset dev -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTREL_BUIL
       -DVANTREL_BUILD_BENCH=OFF >/dev/null
 # Generated sources (Qt's resource code) must exist before they are read.
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
-files=$(git ls-files 'engine/*.cpp' 'platform/*.cpp' 'dialog/*.cpp' 'ui/*.cpp' 'cli/*.cpp' |
+files=$(sh scripts/list-sources.sh | grep -E '^(engine|platform|dialog|ui|cli)/.*\.cpp$' |
         grep -v -e '/win32/' -e '^engine/UnicodeUpperCaseTable\.cpp$')
 # shellcheck disable=SC2086
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' $files
