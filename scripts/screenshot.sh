@@ -34,7 +34,15 @@ done
 
 "$program" &
 app=$!
-window=$(xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n 1)
+tries=0
+window=""
+until [ -n "$window" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 300 ] || { echo "screenshot.sh: no window titled Vantrel within 30 s" >&2; exit 1; }
+    kill -0 "$app" 2>/dev/null || { echo "screenshot.sh: $program ended" >&2; exit 1; }
+    sleep 0.1
+    window=$(xdotool search --onlyvisible --name '^Vantrel$' | head -n 1)
+done
 sleep 1 # let the first paint settle
 mkdir -p "$(dirname "$output")"
 import -window "$window" "$output"

@@ -13,11 +13,13 @@
 #     run are dropped (no second run, the program goes on);
 #  4. type A again, untick "Delete source", press "Rename": A's images are
 #     renamed in place; then Escape ends the program.
-# Skips (77) where Xvfb or xdotool is missing.
+# Skips (77) where Xvfb or xdotool is missing. Every wait has its deadline,
+# and a failure shows what the screen showed (tests/xvfb-session.sh).
 #   real-window.sh path/to/vantrel path/to/make-fileset
 set -u
 program=$1
 make_fileset=$2
+here=$(cd "$(dirname "$0")" && pwd)
 pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
 typed_count=3000 # images of B: a run of a few seconds
 
@@ -27,25 +29,19 @@ done
 [ -d "$pydicom" ] || { echo "skipped: python3-pydicom's file set is not installed"; exit 77; }
 
 work=$(mktemp -d)
-xvfb=""
-app=""
+. "$here/../xvfb-session.sh"
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    x_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    echo "visible windows:"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null
-    [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null && echo "the program has ended"
-    [ -f "$work/app.log" ] && cat "$work/app.log"
-    command -v import >/dev/null 2>&1 && import -window root "$PWD/real-window-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $PWD/real-window-failure.png"
-    exit 1
-}
+fail() { x_fail "$@"; }
 count() { # files directly in folder $1 whose names match $2
     find "$1" -maxdepth 1 -type f -name "$2" | wc -l
+}
+at_least() { # at least $3 files directly in folder $1 whose names match $2
+    [ "$(count "$1" "$2")" -ge "$3" ]
 }
 
 # File sets whose paths a person can type.
@@ -56,27 +52,23 @@ no_dicomdir="$work/images"
 mkdir "$no_dicomdir"
 cp -r "$pydicom/98892001" "$no_dicomdir/"
 typed="$work/typed"
-"$make_fileset" "$typed" mixed "$typed_count" >/dev/null || fail "could not make the typed file set"
+timeout 120 "$make_fileset" "$typed" mixed "$typed_count" >/dev/null || fail "could not make the typed file set"
 
-# Xvfb picks a free display itself and tells us which.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-waited=0
-until [ -s "$work/display" ]; do
-    waited=$((waited + 1)); [ "$waited" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+# The whole test ends, with its report, well within CTest's 300 s.
+x_start 240
 # Qt's own folder dialog, whose line edit takes the typed path.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 
-# Waits up to $2 seconds (default 60) for a visible window titled exactly
-# $1; prints its id. Gives up at once when the program has ended.
+# Waits up to $2 seconds (default 60) for a visible window whose title is
+# all of the pattern $1, letter case included (xdotool's search ignores it:
+# a message box captioned "vantrel" is not the dialog); prints its id. Gives
+# up at once when the program has ended.
 window() {
-    deadline=$(($(date +%s) + ${2:-60}))
+    deadline=$(($(date +%s) + $(x_seconds "${2:-60}")))
     while [ "$(date +%s)" -lt "$deadline" ]; do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
+        for id in $(xdo search --onlyvisible --name "^$1\$" 2>/dev/null); do
+            xdo getwindowname "$id" 2>/dev/null | grep -qx -- "$1" && { echo "$id"; return 0; }
+        done
         [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null && return 1
         sleep 0.1
     done
@@ -85,31 +77,33 @@ window() {
 # Prints the first visible window other than the main dialog that has a
 # title, waiting up to $1 seconds; a message box is captioned like the dialog.
 other_window() {
-    deadline=$(($(date +%s) + $1))
+    deadline=$(($(date +%s) + $(x_seconds "$1")))
     while :; do
-        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        for id in $(xdo search --onlyvisible --name . 2>/dev/null); do
             [ "$id" = "$main" ] || { echo "$id"; return 0; }
         done
         [ "$(date +%s)" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
+no_picker() { ! xdo search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>&1; }
 # Clicks the main dialog at a point given in dialog units (296 x 148).
 click() {
-    xdotool mousemove $((X + $1 * WIDTH / 296)) $((Y + $2 * HEIGHT / 148)) click 1
+    xdo mousemove $((X + $1 * WIDTH / 296)) $((Y + $2 * HEIGHT / 148)) click 1
 }
 # Replaces the text of the source folder field by $1, typed.
 type_source() {
     click 169 26
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$1"
+    xdo key ctrl+a
+    xdo type --delay 5 "$1"
     sleep 0.3
 }
 
-"$program" >"$work/app.log" 2>&1 &
+app_log="$work/app.log"
+"$program" >"$app_log" 2>&1 &
 app=$!
-main=$(window Vantrel) || fail "the main dialog did not appear"
-eval "$(xdotool getwindowgeometry --shell "$main")"
+main=$(window Vantrel) || fail "the main dialog did not appear (a visible window titled \"Vantrel\", 60 s)"
+eval "$(xdo getwindowgeometry --shell "$main")"
 
 # 1. The source "..." button with the mouse; then the path typed into the
 # picker's line edit and Return. Under load, a click or keys that reach a
@@ -120,39 +114,38 @@ accepted=""
 for attempt in 1 2 3; do
     sleep 0.5
     click 272 26
-    picker=$(window 'Select a DICOM folder\.\.\.' 15) || continue
-    xdotool windowfocus "$picker" 2>/dev/null
+    picker=$(window 'Select a DICOM folder\.\.\.' 15) || {
+        echo "try $attempt: no picker within 15 s of the click on the source \"...\" button; again"
+        continue
+    }
+    xdo windowfocus "$picker" 2>/dev/null
     sleep 1
-    xdotool type --delay 20 "$set_folder"
+    xdo type --delay 20 "$set_folder"
     sleep 0.3
-    xdotool key Return
-    deadline=$(($(date +%s) + 20))
-    while xdotool search --onlyvisible --name '^Select a DICOM folder' >/dev/null 2>&1; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "the picker did not close"
-        sleep 0.2
-    done
+    xdo key Return
+    x_wait 20 "the picker to close after Return" no_picker
     if box=$(other_window 3); then
         echo "try $attempt: the dialog rejected what reached the picker; again"
-        xdotool windowfocus "$box" 2>/dev/null
+        xdo windowfocus "$box" 2>/dev/null
         sleep 0.3
-        xdotool key Return
+        xdo key Return
         continue
     fi
     accepted=yes
     break
 done
-[ -n "$accepted" ] || fail "the source folder was not accepted"
+[ -n "$accepted" ] || fail "the source folder was not accepted in 3 tries"
 
 # 2. A folder without a DICOMDIR typed over the picked one: "Rename" shows
 # the message box, captioned with the program's name, and runs nothing.
 type_source "$no_dicomdir"
 click 110 128
-box=$(other_window 10) || fail "no message box for a source folder without a DICOMDIR"
-caption=$(xdotool getwindowname "$box")
+box=$(other_window 10) || fail "no message box (10 s) for a source folder without a DICOMDIR"
+caption=$(xdo getwindowname "$box")
 [ "$caption" = "Vantrel" ] || fail "the message box is captioned \"$caption\", not \"Vantrel\""
-xdotool windowfocus "$box" 2>/dev/null
+xdo windowfocus "$box" 2>/dev/null
 sleep 0.3
-xdotool key Return
+xdo key Return
 sleep 0.5
 other_window 0 >/dev/null && fail "the message box did not close"
 [ "$(find "$work" -name '*.IMA' | wc -l)" -eq 0 ] || fail "files were renamed after the message box"
@@ -167,10 +160,7 @@ click 110 128
 click 186 128
 during=$(count "$set_folder" 'DOE_JOHN.*.IMA')
 [ "$during" -lt "$typed_count" ] || fail "the run ended before the clicks: make the typed set larger"
-tries=0
-while [ "$(count "$set_folder" 'DOE_JOHN.*.IMA')" -lt "$typed_count" ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 600 ] || fail "B's images did not reach A's folder"; sleep 0.2
-done
+x_wait 120 "B's $typed_count images in A's folder" at_least "$set_folder" 'DOE_JOHN.*.IMA' "$typed_count"
 [ -f "$typed/DICOMDIR" ] && fail "B's DICOMDIR was not deleted"
 [ "$(find "$typed" -type f | wc -l)" -eq 0 ] || fail "files of B left behind"
 [ -f "$set_folder/DICOMDIR" ] || fail "A's DICOMDIR is gone"
@@ -179,7 +169,7 @@ done
 # and no end of the program.
 sleep 2
 kill -0 "$app" 2>/dev/null || fail "a click on Exit made during the run ended the program"
-box=$(other_window 0) && fail "a click made during the run started another: \"$(xdotool getwindowname "$box")\""
+box=$(other_window 0) && fail "a click made during the run started another: \"$(xdo getwindowname "$box")\""
 echo "B's $typed_count images moved into A's folder; clicks during the run ($during files in) dropped"
 
 # 4. A typed again (the destination field still shows it), "Delete source"
@@ -187,22 +177,20 @@ echo "B's $typed_count images moved into A's folder; clicks during the run ($dur
 type_source "$set_folder"
 click 22 88
 click 110 128
-tries=0
-while [ "$(count "$set_folder" 'DOE_[AP]*.IMA')" -lt 31 ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "A's images were not renamed"; sleep 0.2
-done
+x_wait 60 "A's 31 images renamed in place" at_least "$set_folder" 'DOE_[AP]*.IMA' 31
 for name in "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.182.IMA" "DOE_PETER.MR.BRAIN-MRA.700.7.IMA"; do
     [ -f "$set_folder/$name" ] || fail "missing $name"
 done
 [ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 0 ] || fail "images left in their folders"
 
 # Escape closes the dialog and the program ends normally.
-xdotool windowfocus "$main" 2>/dev/null
+xdo windowfocus "$main" 2>/dev/null
 sleep 0.5
-xdotool key Escape
-tries=0
+xdo key Escape
+ended=$(($(date +%s) + 20))
 while kill -0 "$app" 2>/dev/null; do
-    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Escape did not close the dialog"; sleep 0.2
+    [ "$(date +%s)" -lt "$ended" ] || fail "Escape did not close the dialog (waited 20 s for the program to end)"
+    sleep 0.2
 done
 wait "$app"
 status=$?

@@ -5,7 +5,8 @@
 # the Windows folder picker walked down to a real file set, "Rename", and the
 # images renamed with the names the Linux build gives; then the About box
 # through the real system menu (Alt+Space), and Escape ends the program.
-# Skips (77) where Xvfb or xdotool is missing.
+# Skips (77) where Xvfb or xdotool is missing. Every wait has its deadline,
+# and a failure shows what the screen showed (tests/xvfb-session.sh).
 #   real-window.sh WINE PREFIX vantrel.exe NAMES [SCREENSHOT]
 # NAMES: the header with the expected names (tests/fixtures/PydicomFileSet.h).
 # SCREENSHOT: where to keep a picture of the dialog after the run.
@@ -25,48 +26,33 @@ done
 
 # A short path under /tmp: the picker is walked down to it by name.
 work=$(mktemp -d /tmp/vantrel-wine-XXXXXX)
-xvfb=""
-app=""
+. "$here/../xvfb-session.sh"
 cleanup() {
     # Only this prefix's processes: the program and what Wine started for it
     # (its desktop, services).
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    WINEPREFIX=$prefix timeout 20 wineserver -k 2>/dev/null
+    x_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    echo "windows:"; xdotool search --name . getwindowname %@ 2>/dev/null | sort -u
-    [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null && echo "the program has ended"
-    [ -f "$work/app.log" ] && cat "$work/app.log"
-    command -v import >/dev/null 2>&1 && import -window root "$PWD/real-window-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $PWD/real-window-failure.png"
-    exit 1
-}
+fail() { x_fail "$@"; }
 
-sh "$here/wine-prefix.sh" "$wine" "$prefix" || fail "could not set up the Wine prefix $prefix"
+timeout 120 sh "$here/wine-prefix.sh" "$wine" "$prefix" || fail "could not set up the Wine prefix $prefix in 120 s"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 
 set_folder="$work/set"
 mkdir "$set_folder"
 cp -r "$pydicom/DICOMDIR" "$pydicom/77654033" "$pydicom/98892001" "$pydicom/98892003" "$set_folder/"
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-waited=0
-until [ -s "$work/display" ]; do
-    waited=$((waited + 1)); [ "$waited" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+# The whole test ends, with its report, well within CTest's 300 s.
+x_start 270
 
 # Waits up to $2 seconds (default 60) for $3 (default 1) windows titled
 # exactly $1; prints the first one's id.
 window() {
-    deadline=$(($(date +%s) + ${2:-60}))
+    deadline=$(($(date +%s) + $(x_seconds "${2:-60}")))
     while [ "$(date +%s)" -lt "$deadline" ]; do
-        ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)
+        ids=$(xdo search --onlyvisible --name "^$1\$" 2>/dev/null)
         if [ -n "$ids" ] && [ "$(echo "$ids" | wc -l)" -ge "${3:-1}" ]; then
             echo "$ids" | head -n 1
             return 0
@@ -77,22 +63,23 @@ window() {
     return 1
 }
 gone() {
-    deadline=$(($(date +%s) + ${2:-20}))
-    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    deadline=$(($(date +%s) + $(x_seconds "${2:-20}")))
+    while xdo search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
         [ "$(date +%s)" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
 keys() {
     for key in "$@"; do
-        xdotool key "$key"
+        xdo key "$key"
         sleep 0.4
     done
 }
 
-"$wine" "$program" >"$work/app.log" 2>&1 &
+app_log="$work/app.log"
+"$wine" "$program" >"$app_log" 2>&1 &
 app=$!
-window Vantrel >/dev/null || fail "the main dialog did not appear"
+window Vantrel >/dev/null || fail "the main dialog did not appear (a visible window titled \"Vantrel\", 60 s)"
 sleep 2
 
 # The focus starts on "Exit"; the source "..." button is the third tab stop
@@ -105,18 +92,18 @@ keys Tab Tab Tab
 accepted=""
 for attempt in 1 2 3; do
     keys space
-    window 'Browse for Folder' 20 >/dev/null || fail "the source button did not open the folder picker"
+    window 'Browse for Folder' 20 >/dev/null || fail "the source button did not open the folder picker (20 s)"
     sleep 1.5
     keys Down Right
     sleep 1
     for name in tmp "$(basename "$work")" set; do
-        xdotool type --delay 40 "$name"
+        xdo type --delay 40 "$name"
         sleep 0.6
         keys Right
         sleep 0.6
     done
     keys Return
-    gone 'Browse for Folder' || fail "the picker did not close"
+    gone 'Browse for Folder' || fail "the picker did not close (20 s after Return)"
     if window Vantrel 3 2 >/dev/null; then
         echo "try $attempt: the dialog rejected the folder the picker returned; again"
         keys Return
@@ -125,7 +112,7 @@ for attempt in 1 2 3; do
     accepted=yes
     break
 done
-[ -n "$accepted" ] || fail "the source folder was not accepted"
+[ -n "$accepted" ] || fail "the source folder was not accepted in 3 tries"
 
 # From the source "..." button, "Rename" is two tab stops on.
 keys Tab Tab space
@@ -138,10 +125,8 @@ PY
 )
 count=$(echo "$expected" | wc -l)
 [ "$count" -eq 31 ] || fail "read $count names from $names_header"
-tries=0
-while [ "$(find "$set_folder" -maxdepth 1 -name '*.IMA' | wc -l)" -lt "$count" ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "the files were not renamed"; sleep 0.2
-done
+renamed() { [ "$(find "$set_folder" -maxdepth 1 -name '*.IMA' | wc -l)" -ge "$count" ]; }
+x_wait 60 "the $count images renamed in place" renamed
 sleep 1
 actual=$(cd "$set_folder" && find . -maxdepth 1 -name '*.IMA' | sed 's#^\./##' | LC_ALL=C sort)
 [ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
@@ -155,23 +140,24 @@ if [ -n "$screenshot" ]; then
     done
     main=$(window Vantrel 5) || fail "the main dialog is gone"
     # xwininfo, since xdotool misplaces windows inside Wine's desktop.
-    geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    geometry=$(timeout 10 xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
-    import -window root -crop "$geometry" +repage "$screenshot" || fail "no screenshot"
+    timeout 30 import -window root -crop "$geometry" +repage "$screenshot" || fail "no screenshot"
     echo "screenshot: $screenshot"
 fi
 
 # The About entry ends the real system menu: Alt+Space opens it, Up wraps
 # round to its last entry.
 keys alt+space Up Return
-window 'About Vantrel' 20 >/dev/null || fail "the About box did not open from the system menu"
+window 'About Vantrel' 20 >/dev/null || fail "the About box did not open from the system menu (20 s)"
 keys Return
-gone 'About Vantrel' || fail "the About box did not close"
+gone 'About Vantrel' || fail "the About box did not close (20 s)"
 
 keys Escape
-tries=0
+ended=$(($(date +%s) + 30))
 while kill -0 "$app" 2>/dev/null; do
-    tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "Escape did not close the dialog"; sleep 0.2
+    [ "$(date +%s)" -lt "$ended" ] || fail "Escape did not close the dialog (waited 30 s for the program to end)"
+    sleep 0.2
 done
 wait "$app"
 status=$?
