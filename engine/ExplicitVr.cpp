@@ -2,6 +2,7 @@
 #include "ExplicitVr.h"
 
 #include <string>
+#include <vector>
 
 namespace explicitvr {
 namespace {
@@ -93,28 +94,49 @@ std::size_t DataSetStart(const Reader& in)
     return end;
 }
 
-std::size_t SkipSequence(const Reader& in, std::size_t at)
+std::size_t SkipSequence(const Reader& in, std::size_t at, std::uint32_t length)
 {
-    // The sequences and items of undefined length still open, innermost
-    // last: 'S' sequence, 'I' item.
-    std::string open = "S";
+    // The sequences and items still open, innermost last. `end` is where one
+    // of known length ends (kNoPosition: at its delimiter); `limit` is the
+    // nearest end that a known length sets around it, which nothing it holds
+    // may cross.
+    struct Open
+    {
+        bool sequence;
+        std::size_t end;
+        std::size_t limit;
+    };
+    std::vector<Open> open;
+    const auto start = [&](bool sequence, std::size_t from, std::uint32_t bytes) {
+        const std::size_t around = open.empty() ? in.Size() : open.back().limit;
+        if (bytes == kUndefinedLength) {
+            open.push_back({sequence, kNoPosition, around});
+            return true;
+        }
+        if (from > around || around - from < bytes)
+            return false;
+        open.push_back({sequence, from + bytes, from + bytes});
+        return true;
+    };
+    if (!start(true, at, length))
+        return kNoPosition;
     while (!open.empty()) {
-        if (in.Left(at) < 8)
+        const Open current = open.back();
+        if (at == current.end) {
+            open.pop_back();
+            continue;
+        }
+        if (current.limit - at < 8)
             return kNoPosition;
         if (in.U16(at) == kItemGroup) {
             const std::uint16_t number = in.U16(at + 2);
-            const std::uint32_t length = in.U32(at + 4);
+            const std::uint32_t itemLength = in.U32(at + 4);
             at += 8;
-            if (number == kItem && open.back() == 'S') {
-                if (length == kUndefinedLength)
-                    open += 'I';
-                else if (in.Left(at) < length)
+            if (number == kItem && current.sequence) {
+                if (!start(false, at, itemLength))
                     return kNoPosition;
-                else
-                    at += length;
-            } else if ((number == kItemEnd && open.back() == 'I') || (number == kSequenceEnd && open.back() == 'S')) {
-                if (length != 0)
-                    return kNoPosition;
+            } else if (current.end == kNoPosition && itemLength == 0 &&
+                       ((number == kItemEnd && !current.sequence) || (number == kSequenceEnd && current.sequence))) {
                 open.pop_back();
             } else {
                 return kNoPosition;
@@ -123,17 +145,18 @@ std::size_t SkipSequence(const Reader& in, std::size_t at)
         }
         // Inside a sequence only items may stand.
         Element element;
-        if (open.back() == 'S' || !ReadElement(in, at, element))
+        if (current.sequence || !ReadElement(in, at, element) || current.limit - at < element.headerSize)
             return kNoPosition;
-        if (element.length == kUndefinedLength) {
-            if (element.vr != "SQ")
+        at += element.headerSize;
+        if (element.vr == "SQ") {
+            if (!start(true, at, element.length))
                 return kNoPosition;
-            open += 'S';
-            at += element.headerSize;
         } else {
-            at = SkipElement(in, at, element);
-            if (at == kNoPosition)
+            // An unknown-length UN holds implicit-VR data, and pixel data
+            // fragments are not walked: only sequences are.
+            if (element.length == kUndefinedLength || element.length % 2 != 0 || current.limit - at < element.length)
                 return kNoPosition;
+            at += element.length;
         }
     }
     return at;
@@ -141,16 +164,12 @@ std::size_t SkipSequence(const Reader& in, std::size_t at)
 
 std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element)
 {
-    if (element.length == kUndefinedLength) {
-        // An unknown-length UN holds implicit-VR data, pixel data fragments
-        // are not walked: only sequences are.
-        if (element.vr != "SQ")
-            return kNoPosition;
-        return SkipSequence(in, at + element.headerSize);
-    }
-    if (element.length % 2 != 0 || in.Left(at + element.headerSize) < element.length)
+    const std::size_t value = at + element.headerSize;
+    if (element.vr == "SQ")
+        return SkipSequence(in, value, element.length);
+    if (element.length == kUndefinedLength || element.length % 2 != 0 || in.Left(value) < element.length)
         return kNoPosition;
-    return at + element.headerSize + element.length;
+    return value + element.length;
 }
 
 } // namespace explicitvr
