@@ -16,21 +16,43 @@ enum class VrForm
     Long,  // two reserved bytes, then a four-byte length
 };
 
+// The form of every two-letter value representation, looked up by its
+// letters: a header is mostly element headers, each asking this once.
+class VrForms
+{
+public:
+    constexpr VrForms()
+    {
+        for (std::size_t at = 0; at + 2 <= kShort.size(); at += 3)
+            m_forms[Index(kShort[at], kShort[at + 1])] = VrForm::Short;
+        for (std::size_t at = 0; at + 2 <= kLong.size(); at += 3)
+            m_forms[Index(kLong[at], kLong[at + 1])] = VrForm::Long;
+    }
+
+    constexpr VrForm Of(char first, char second) const
+    {
+        if (first < 'A' || first > 'Z' || second < 'A' || second > 'Z')
+            return VrForm::Unknown;
+        return m_forms[Index(first, second)];
+    }
+
+private:
+    static constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
+    static constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
+
+    static constexpr std::size_t Index(char first, char second)
+    {
+        return static_cast<std::size_t>(first - 'A') * 26 + static_cast<std::size_t>(second - 'A');
+    }
+
+    VrForm m_forms[26 * 26] = {};
+};
+
+constexpr VrForms kVrForms;
+
 VrForm FormOf(std::string_view vr)
 {
-    constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
-    constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
-    const auto listed = [vr](std::string_view list) {
-        for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
-            if (list[at] == vr[0] && list[at + 1] == vr[1])
-                return true;
-        return false;
-    };
-    if (vr.size() != 2 || vr[0] < 'A' || vr[0] > 'U')
-        return VrForm::Unknown;
-    if (listed(kShort))
-        return VrForm::Short;
-    return listed(kLong) ? VrForm::Long : VrForm::Unknown;
+    return vr.size() == 2 ? kVrForms.Of(vr[0], vr[1]) : VrForm::Unknown;
 }
 
 // Data sets read alike under these: Explicit VR Little Endian, unencapsulated

@@ -13,7 +13,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -168,8 +170,21 @@ bool RestOfFileMatters(DcmDataset& dataset, bool withDate)
 // Naming attributes stored as UN, read with their own value representations.
 void DecodeNamingAttributes(DcmDataset& dataset)
 {
-    for (const DcmTagKey& tag : kNamingKeys)
-        attributevalues::DecodeUnknownRepresentation(dataset, tag);
+    // One pass over the elements, which stand in tag order, up to the last
+    // naming attribute; most files have none stored as UN.
+    DcmTagKey unknown[std::size(kNamingKeys)];
+    std::size_t count = 0;
+    for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element)) {
+        const DcmTagKey tag = element->getTag();
+        if (tag > DCM_InstanceNumber)
+            break;
+        if (element->ident() == EVR_UN &&
+            std::find(std::begin(kNamingKeys), std::end(kNamingKeys), tag) != std::end(kNamingKeys) &&
+            count < std::size(unknown))
+            unknown[count++] = tag;
+    }
+    for (std::size_t index = 0; index < count; ++index)
+        attributevalues::DecodeUnknownRepresentation(dataset, unknown[index]);
 }
 
 } // namespace

@@ -56,8 +56,8 @@ inline std::string ImplicitElement(std::uint16_t group, std::uint16_t number, st
 {
     if (value.size() % 2 != 0)
         value += '\0';
-    return LittleEndian(group, 2) + LittleEndian(number, 2) + LittleEndian(static_cast<std::uint32_t>(value.size()), 4) +
-           value;
+    return LittleEndian(group, 2) + LittleEndian(number, 2) +
+           LittleEndian(static_cast<std::uint32_t>(value.size()), 4) + value;
 }
 
 // A referenced image: what an item of (0008,1140) and its like hold.
@@ -100,8 +100,8 @@ inline std::string AcrossTheBlock()
 inline std::string SequenceShorterThanItsItem()
 {
     const std::string before = Reference().substr(0, 34); // (0008,1150), 34 bytes
-    const std::string item = Item(before + RawElement(0x0010, 0x0010, "PN", "INNER^NAME") +
-                                  RawElement(0x0020, 0x0013, "IS", "7"));
+    const std::string item =
+        Item(before + RawElement(0x0010, 0x0010, "PN", "INNER^NAME") + RawElement(0x0020, 0x0013, "IS", "7"));
     return RawSequenceHeader(0x0008, 0x1110, static_cast<std::uint32_t>(8 + before.size())) + item;
 }
 
@@ -158,8 +158,8 @@ inline std::vector<HeaderCase> HeaderCases()
         // Lengths that do not add up: the toolkit's reading decides.
         {"sequence_shorter_than_its_item", WithSequences(SequenceShorterThanItsItem()).Bytes(),
          "DOE_JOHN.CT.HEAD.1.2.IMA"},
-        {"sequence_shorter_than_its_item_after_17_kib", WithSequences(SequenceShorterThanItsItem(), AcrossTheBlock()).Bytes(),
-         "DOE_JOHN.CT.HEAD.1.2.IMA"},
+        {"sequence_shorter_than_its_item_after_17_kib",
+         WithSequences(SequenceShorterThanItsItem(), AcrossTheBlock()).Bytes(), "DOE_JOHN.CT.HEAD.1.2.IMA"},
         {"sequence_shorter_than_its_undefined_item",
          WithSequences(RawSequenceHeader(0x0008, 0x1110, 16) + OpenItem(ref + RawElement(0x0010, 0x0010, "PN", "IN")))
              .Bytes(),
@@ -169,11 +169,13 @@ inline std::vector<HeaderCase> HeaderCases()
              .Bytes(),
          ""},
         {"item_longer_than_its_elements",
-         WithSequences(OpenSequence(0x0008, 0x1110, RawItemTag(0xE000, static_cast<std::uint32_t>(ref.size() + 18)) + ref))
+         WithSequences(
+             OpenSequence(0x0008, 0x1110, RawItemTag(0xE000, static_cast<std::uint32_t>(ref.size() + 18)) + ref))
              .Bytes(),
          ""},
         {"item_shorter_than_its_elements",
-         WithSequences(OpenSequence(0x0008, 0x1110, RawItemTag(0xE000, static_cast<std::uint32_t>(ref.size() - 8)) + ref))
+         WithSequences(
+             OpenSequence(0x0008, 0x1110, RawItemTag(0xE000, static_cast<std::uint32_t>(ref.size() - 8)) + ref))
              .Bytes(),
          ""},
         {"nested_lengths_that_do_not_add_up",
@@ -190,11 +192,11 @@ inline std::vector<HeaderCase> HeaderCases()
          WithSequences(OpenSequence(0x0008, 0x1110, RawItemTag(0xE000, 0xFFFFFFFFu) + ref + RawItemTag(0xE00D, 4)))
              .Bytes(),
          ""},
-        {"element_other_than_an_item_in_a_sequence",
-         WithSequences(Sequence(0x0008, 0x1110, ref)).Bytes(), ""},
+        {"element_other_than_an_item_in_a_sequence", WithSequences(Sequence(0x0008, 0x1110, ref)).Bytes(), ""},
         // UN of unknown length holds a sequence in Implicit VR Little Endian.
         {"unknown_length_un_holding_implicit_items",
-         WithSequences(RawElement(0x0009, 0x0010, "LO", "VENDOR") + RawOpenSequence(0x0009, 0x1010).replace(4, 2, "UN") +
+         WithSequences(RawElement(0x0009, 0x0010, "LO", "VENDOR") +
+                       RawOpenSequence(0x0009, 0x1010).replace(4, 2, "UN") +
                        OpenItem(ImplicitElement(0x0008, 0x1150, "1.2.840.10008.5.1.4.1.1.2")) + RawItemTag(0xE0DD, 0))
              .Bytes(),
          "DOE_JOHN.CT.HEAD.1.2.IMA"},
@@ -214,7 +216,8 @@ inline std::vector<HeaderCase> HeaderCases()
              return parts.Bytes();
          }(),
          "DOE_JOHN.CT.HEAD.1.2.IMA"},
-        {"odd_lengths", [] {
+        {"odd_lengths",
+         [] {
              Parts parts;
              parts.name = RawElement(0x0010, 0x0010, "PN", "DOE^JOHN ", false, true);
              parts.study = RawElement(0x0008, 0x1030, "LO", "HEAD ", false, true);
