@@ -45,6 +45,14 @@ void TerminalFeedback::ShowError(const std::string& text, const std::string& det
         WriteLine(details);
 }
 
+void TerminalFeedback::ShowWarning(const std::string& text, const std::string& details)
+{
+    Finish();
+    WriteLine("Warning: " + text);
+    if (!details.empty())
+        WriteLine(details);
+}
+
 void TerminalFeedback::Finish()
 {
     if (m_lineOpen) {

@@ -17,6 +17,7 @@ public:
 
     void ShowStatus(const std::string& text) override;
     void ShowError(const std::string& text, const std::string& details) override;
+    void ShowWarning(const std::string& text, const std::string& details) override;
 
     // Ends a rewritten progress line, or writes the last status text held
     // back, so that later output starts clean.

@@ -27,9 +27,9 @@ const char* ProgramName(const char* argv0)
     return argv0 && slash != std::string::npos ? argv0 + slash + 1 : "vantrel-cli";
 }
 
-// Prints the plan on stdout and warns on stderr about every destination the
-// real run would stop at.
-int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
+// Prints the plan on stdout, and on stderr what the run would go on past
+// and every destination it would stop at.
+int PrintPlan(const std::vector<PlannedTransfer>& plan, const std::vector<RunWarning>& warnings, const char* program)
 {
     std::size_t collisions = 0;
     for (const PlannedTransfer& transfer : plan) {
@@ -38,6 +38,9 @@ int PrintPlan(const std::vector<PlannedTransfer>& plan, const char* program)
             ++collisions;
     }
     std::fflush(stdout);
+    for (const RunWarning& warning : warnings)
+        platform::WriteText(stderr, std::string(program) + ": warning: " + warning.text + '\n' +
+                                        (warning.details.empty() ? std::string() : warning.details + '\n'));
     if (plan.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, Messages::kNothingToTransfer);
         return kExitNothingToTransfer;
@@ -104,8 +107,10 @@ int main(int argc, char** argv)
     }
 
     RenameService service;
-    if (options.dryRun)
-        return PrintPlan(service.Plan(settings), program);
+    if (options.dryRun) {
+        const std::vector<PlannedTransfer> plan = service.Plan(settings);
+        return PrintPlan(plan, service.LastWarnings(), program);
+    }
 
     TerminalFeedback feedback(stderr, options.verbose);
     feedback.ShowStatus(StatusTexts::kWorking);

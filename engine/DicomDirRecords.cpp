@@ -73,23 +73,26 @@ std::string NormalizedValues(std::string_view value)
 }
 
 // Reads the elements of one record from `at`, up to `end` (an item of known
-// length) or to its item delimiter (`end` is kNoPosition); returns the
-// position after the item, or kNoPosition.
-std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, Record& record)
+// length) or to its item delimiter (`end` is kNoPosition), which must come
+// before `limit`, the end of the sequence; returns the position after the
+// item, or kNoPosition.
+std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, std::size_t limit, Record& record)
 {
     bool seenNext = false;
     bool seenLower = false;
     bool seenType = false;
+    if (end != kNoPosition)
+        limit = end;
     while (true) {
-        if (end != kNoPosition && at == end)
+        if (at == end)
             return at;
-        if (end == kNoPosition && in.Left(at) >= 8 && in.U16(at) == kItemGroup && in.U16(at + 2) == kItemEnd)
+        if (end == kNoPosition && limit - at >= 8 && in.U16(at) == kItemGroup && in.U16(at + 2) == kItemEnd)
             return in.U32(at + 4) == 0 ? at + 8 : kNoPosition;
         Element element;
         if (!ReadElement(in, at, element))
             return kNoPosition;
         const std::size_t next = SkipElement(in, at, element);
-        if (next == kNoPosition || (end != kNoPosition && next > end))
+        if (next == kNoPosition || next > limit)
             return kNoPosition;
         const std::string_view value = in.Text(at + element.headerSize, next - at - element.headerSize);
         switch (element.tag) {
@@ -139,6 +142,45 @@ std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::siz
         Element element;
         if (!ReadElement(in, at, element))
             return std::nullopt;
+        if (element.tag == kRecordSequence) {
+            // Walked here record by record, each length checked as
+            // SkipElement checks it.
+            if (seenSequence || element.vr != "SQ")
+                return std::nullopt;
+            seenSequence = true;
+            std::size_t item = at + element.headerSize;
+            const bool knownLength = element.length != kUndefinedLength;
+            if (knownLength && in.Left(item) < element.length)
+                return std::nullopt;
+            const std::size_t end = knownLength ? item + element.length : kNoPosition;
+            const std::size_t limit = knownLength ? end : in.Size();
+            while (item != end) {
+                if (limit - item < 8 || in.U16(item) != kItemGroup)
+                    return std::nullopt;
+                const std::uint16_t number = in.U16(item + 2);
+                const std::uint32_t length = in.U32(item + 4);
+                if (!knownLength && number == kSequenceEnd && length == 0) {
+                    item += 8;
+                    break;
+                }
+                if (number != kItem || item > 0xFFFFFFFFu)
+                    return std::nullopt;
+                const std::size_t start = item + 8;
+                if (length != kUndefinedLength && limit - start < length)
+                    return std::nullopt;
+                Record record;
+                const std::size_t after =
+                    ReadRecord(in, start, length == kUndefinedLength ? kNoPosition : start + length, limit, record);
+                if (after == kNoPosition)
+                    return std::nullopt;
+                if (!byOffset.emplace(static_cast<std::uint32_t>(item), records.size()).second)
+                    return std::nullopt;
+                records.push_back(std::move(record));
+                item = after;
+            }
+            at = item;
+            continue;
+        }
         const std::size_t next = SkipElement(in, at, element);
         if (next == kNoPosition)
             return std::nullopt;
@@ -147,37 +189,6 @@ std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::siz
             if (firstOffset || !ReadOffset(in, at, element, offset))
                 return std::nullopt;
             firstOffset = offset;
-        } else if (element.tag == kRecordSequence) {
-            if (seenSequence || element.vr != "SQ")
-                return std::nullopt;
-            seenSequence = true;
-            const bool knownLength = element.length != kUndefinedLength;
-            std::size_t item = at + element.headerSize;
-            while (true) {
-                if (knownLength && item == next)
-                    break;
-                if (in.Left(item) < 8 || in.U16(item) != kItemGroup)
-                    return std::nullopt;
-                const std::uint16_t number = in.U16(item + 2);
-                const std::uint32_t length = in.U32(item + 4);
-                if (!knownLength && number == kSequenceEnd && length == 0)
-                    break;
-                if (number != kItem || item > 0xFFFFFFFFu)
-                    return std::nullopt;
-                const std::size_t start = item + 8;
-                const std::size_t end =
-                    length == kUndefinedLength ? kNoPosition : (in.Left(start) < length ? 0 : start + length);
-                if (end == 0)
-                    return std::nullopt;
-                Record record;
-                const std::size_t after = ReadRecord(in, start, end, record);
-                if (after == kNoPosition)
-                    return std::nullopt;
-                if (!byOffset.emplace(static_cast<std::uint32_t>(item), records.size()).second)
-                    return std::nullopt;
-                records.push_back(std::move(record));
-                item = after;
-            }
         }
         at = next;
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirTree.h"
+#include "AttributeValues.h"
 #include "DicomDirRecords.h"
 
 #include "platform/LargeStackThreads.h"
@@ -9,6 +10,7 @@
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
 #include <exception>
@@ -110,13 +112,41 @@ public:
     }
 };
 
-std::unique_ptr<DcmDirectoryRecord> ReadTree(const std::string& path, std::size_t limit)
+// Loads the DICOMDIR at `path` into `file`, as the toolkit's loadFile does.
+// A DICOMDIR whose Directory Record Sequence was read in full before its
+// reading failed keeps what was read until then: the bytes after it are no
+// part of it (`trailingBytes` is set). Any other failure is false.
+bool LoadDicomDir(DcmFileFormat& file, const std::string& path, bool& trailingBytes)
+{
+    // Paths are UTF-8: on Windows the toolkit opens them through the wide API.
+    DcmInputFileStream stream(OFFilename(path.c_str(), OFTrue));
+    if (stream.status().bad())
+        return false;
+    file.transferInit();
+    bool loaded = file.read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength).good();
+    DcmDataset* dataset = file.getDataset();
+    DcmSequenceOfItems* records = nullptr;
+    // Whether each element was read in full can be asked only until the
+    // transfer ends.
+    if (!loaded && dataset && dataset->findAndGetSequence(DCM_DirectoryRecordSequence, records).good() && records &&
+        records->transferState() == ERW_ready) {
+        // What was being read when the bytes stopped making sense goes with them.
+        for (unsigned long index = dataset->card(); index-- > 0;)
+            if (dataset->getElement(index)->transferState() != ERW_ready)
+                delete dataset->remove(index);
+        loaded = true;
+        trailingBytes = true;
+    }
+    file.transferEnd();
+    return loaded;
+}
+
+std::unique_ptr<DcmDirectoryRecord> ReadTree(const std::string& path, std::size_t limit, bool& trailingBytes)
 {
     auto root = std::make_unique<CAdoptedRoot>();
     DcmFileFormat file;
-    // Paths are UTF-8: on Windows the toolkit opens them through the wide API.
     // A file the toolkit cannot load completely gives it an empty tree.
-    if (file.loadFile(OFFilename(path.c_str(), OFTrue)).bad())
+    if (!LoadDicomDir(file, path, trailingBytes))
         return root;
     DcmDataset* parsed = file.getDataset();
     if (!parsed || !NestingWithin(*parsed, limit))
@@ -130,20 +160,24 @@ std::unique_ptr<DcmDirectoryRecord> ReadTree(const std::string& path, std::size_
 
 } // namespace
 
-std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit)
+std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit, bool* trailingBytes)
 {
     std::unique_ptr<DcmDirectoryRecord> root;
+    bool trailing = false;
     // The toolkit parses nested sequences by recursion: a DICOMDIR whose
     // elements nest deeply is read on a thread with a stack deep enough.
     platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
         // The only place where the engine catches: the toolkit's own reading
         // throws on some damaged files, and the tree must then not be built.
         try {
-            root = ReadTree(path, limit);
+            root = ReadTree(path, limit, trailing);
         } catch (const std::exception&) {
             root = std::make_unique<DcmDirectoryRecord>();
+            trailing = false;
         }
     });
+    if (trailingBytes)
+        *trailingBytes = trailing;
     return root;
 }
 
@@ -158,7 +192,7 @@ FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
                 for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
                     OFString value;
                     if (image->findAndGetOFStringArray(DCM_ReferencedFileID, value, OFFalse).good())
-                        fileIds.emplace_back(std::string(value.c_str()));
+                        fileIds.emplace_back(attributevalues::Unpadded(value));
                     else
                         fileIds.emplace_back(std::nullopt);
                 }

@@ -27,12 +27,16 @@ inline constexpr std::size_t kParseStackBytes = std::size_t(1) << 30;
 // DcmDicomDir builds it, under a root record of its own. The file is parsed
 // once, flat; the nesting of its records is checked on that parse before any
 // tree is built. The root is empty when the file cannot be read, its records
-// nest deeper than `limit` levels, or reading it throws. The file is read on
-// a thread with a large stack, as the toolkit parses nested sequences by
-// recursion; free the tree on such a thread too.
-std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit = kMaxDicomDirNesting);
+// nest deeper than `limit` levels, or reading it throws. A file whose records
+// were read in full before bytes that are not DICOM gives its tree, and sets
+// `*trailingBytes` when given. The file is read on a thread with a large
+// stack, as the toolkit parses nested sequences by recursion; free the tree
+// on such a thread too.
+std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, std::size_t limit = kMaxDicomDirNesting,
+                                                     bool* trailingBytes = nullptr);
 
 // The Referenced File ID of every record at the fourth level of `root`'s tree
 // (normally the images), in the tree's order; std::nullopt for a record
-// without one. A value ends at its first NUL byte.
+// without one. A value ends at its first NUL byte, and the spaces before that
+// byte are padding too.
 FileIdList FourthLevelFileIds(DcmDirectoryRecord& root);

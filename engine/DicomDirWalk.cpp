@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "RenameJob.h"
+#include "AttributeValues.h"
 #include "DicomDirRecords.h"
 #include "DicomDirTree.h"
+#include "FastReaders.h"
 #include "LocaleText.h"
+#include "Messages.h"
 #include "NamingHeader.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
@@ -39,13 +42,6 @@ std::size_t HeaderThreadCount(std::size_t images)
 
 // Characters that cannot, or should not, stand in a file name.
 constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
-
-// A value ends at its first NUL byte, as a C string does: values padded
-// with NUL instead of spaces are common in the wild.
-std::string ToStdString(const OFString& text)
-{
-    return std::string(text.c_str());
-}
 
 // Inserts "-" at `position`, or appends it when the text is shorter.
 void InsertHyphen(std::string& text, std::size_t position)
@@ -84,12 +80,15 @@ void CRenameJob::WalkDicomDir()
     std::optional<FileIdList> fileIds;
     {
         std::string bytes;
-        if (platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
+        if (fastreaders::Enabled() && platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
             fileIds = FourthLevelFileIds(bytes, kMaxDicomDirNesting);
     }
     if (!fileIds) {
-        tree = ReadDicomDirTree(m_settings.m_dicomDirPath);
+        bool trailingBytes = false;
+        tree = ReadDicomDirTree(m_settings.m_dicomDirPath, kMaxDicomDirNesting, &trailingBytes);
         fileIds = FourthLevelFileIds(*tree);
+        if (trailingBytes)
+            m_warnings.push_back({Messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
     }
     AddImages(*fileIds, std::move(tree));
 }
@@ -173,16 +172,18 @@ bool CRenameJob::LookAtImage(std::string& fileId, CImageRecord& image, Character
 
 void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const
 {
+    using attributevalues::Unpadded;
+
     OFString value;
     std::string characterSet;
     if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value, OFFalse).good())
-        characterSet = ToStdString(value);
+        characterSet = Unpadded(value);
 
     // Text values arrive in the file's character set; names are made in
     // UTF-8, whatever the locale, then cleaned.
     auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
         if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
-            field = characterSets.ToUtf8(ToStdString(value), characterSet, delimiters);
+            field = characterSets.ToUtf8(Unpadded(value), characterSet, delimiters);
             CleanNameComponent(field);
         }
     };
@@ -190,19 +191,24 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, Char
     readText(DCM_Modality, image.m_modality, "\\");
     readText(DCM_StudyDescription, image.m_studyDescription, "\\");
 
-    Sint32 number = 0;
-    if (dataset.findAndGetSint32(DCM_SeriesNumber, number, 0, OFFalse).good())
-        image.m_seriesNumber = number;
-    if (dataset.findAndGetSint32(DCM_InstanceNumber, number, 0, OFFalse).good())
-        image.m_instanceNumber = number;
+    auto readNumber = [&](const DcmTagKey& tag, std::int32_t& field) {
+        std::int32_t number = 0;
+        if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good() &&
+            attributevalues::ParseIntegerString(Unpadded(value), number))
+            field = number;
+    };
+    readNumber(DCM_SeriesNumber, image.m_seriesNumber);
+    readNumber(DCM_InstanceNumber, image.m_instanceNumber);
 
     // DCMTK reports an empty element as found, with an empty value: that is
-    // no date, and gets no hyphens.
-    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good() &&
-        !value.empty()) {
-        image.m_seriesDate = ToStdString(value);
-        InsertHyphen(image.m_seriesDate, 4);
-        InsertHyphen(image.m_seriesDate, 7);
+    // no date, and gets no hyphens. So is one of padding alone.
+    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good()) {
+        std::string date = Unpadded(value);
+        if (!date.empty()) {
+            image.m_seriesDate = std::move(date);
+            InsertHyphen(image.m_seriesDate, 4);
+            InsertHyphen(image.m_seriesDate, 7);
+        }
     }
 }
 

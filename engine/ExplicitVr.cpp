@@ -2,6 +2,7 @@
 #include "ExplicitVr.h"
 
 #include <string>
+#include <vector>
 
 namespace explicitvr {
 namespace {
@@ -15,21 +16,43 @@ enum class VrForm
     Long,  // two reserved bytes, then a four-byte length
 };
 
+// The form of every two-letter value representation, looked up by its
+// letters: a header is mostly element headers, each asking this once.
+class VrForms
+{
+public:
+    constexpr VrForms()
+    {
+        for (std::size_t at = 0; at + 2 <= kShort.size(); at += 3)
+            m_forms[Index(kShort[at], kShort[at + 1])] = VrForm::Short;
+        for (std::size_t at = 0; at + 2 <= kLong.size(); at += 3)
+            m_forms[Index(kLong[at], kLong[at + 1])] = VrForm::Long;
+    }
+
+    constexpr VrForm Of(char first, char second) const
+    {
+        if (first < 'A' || first > 'Z' || second < 'A' || second > 'Z')
+            return VrForm::Unknown;
+        return m_forms[Index(first, second)];
+    }
+
+private:
+    static constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
+    static constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
+
+    static constexpr std::size_t Index(char first, char second)
+    {
+        return static_cast<std::size_t>(first - 'A') * 26 + static_cast<std::size_t>(second - 'A');
+    }
+
+    VrForm m_forms[26 * 26] = {};
+};
+
+constexpr VrForms kVrForms;
+
 VrForm FormOf(std::string_view vr)
 {
-    constexpr std::string_view kShort = "AE AS AT CS DA DS DT FL FD IS LO LT PN SH SL SS ST TM UI UL US";
-    constexpr std::string_view kLong = "OB OD OF OL OW SQ UC UN UR UT";
-    const auto listed = [vr](std::string_view list) {
-        for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
-            if (list[at] == vr[0] && list[at + 1] == vr[1])
-                return true;
-        return false;
-    };
-    if (vr.size() != 2 || vr[0] < 'A' || vr[0] > 'U')
-        return VrForm::Unknown;
-    if (listed(kShort))
-        return VrForm::Short;
-    return listed(kLong) ? VrForm::Long : VrForm::Unknown;
+    return vr.size() == 2 ? kVrForms.Of(vr[0], vr[1]) : VrForm::Unknown;
 }
 
 // Data sets read alike under these: Explicit VR Little Endian, unencapsulated
@@ -93,28 +116,49 @@ std::size_t DataSetStart(const Reader& in)
     return end;
 }
 
-std::size_t SkipSequence(const Reader& in, std::size_t at)
+std::size_t SkipSequence(const Reader& in, std::size_t at, std::uint32_t length)
 {
-    // The sequences and items of undefined length still open, innermost
-    // last: 'S' sequence, 'I' item.
-    std::string open = "S";
+    // The sequences and items still open, innermost last. `end` is where one
+    // of known length ends (kNoPosition: at its delimiter); `limit` is the
+    // nearest end that a known length sets around it, which nothing it holds
+    // may cross.
+    struct Open
+    {
+        bool sequence;
+        std::size_t end;
+        std::size_t limit;
+    };
+    std::vector<Open> open;
+    const auto start = [&](bool sequence, std::size_t from, std::uint32_t bytes) {
+        const std::size_t around = open.empty() ? in.Size() : open.back().limit;
+        if (bytes == kUndefinedLength) {
+            open.push_back({sequence, kNoPosition, around});
+            return true;
+        }
+        if (from > around || around - from < bytes)
+            return false;
+        open.push_back({sequence, from + bytes, from + bytes});
+        return true;
+    };
+    if (!start(true, at, length))
+        return kNoPosition;
     while (!open.empty()) {
-        if (in.Left(at) < 8)
+        const Open current = open.back();
+        if (at == current.end) {
+            open.pop_back();
+            continue;
+        }
+        if (current.limit - at < 8)
             return kNoPosition;
         if (in.U16(at) == kItemGroup) {
             const std::uint16_t number = in.U16(at + 2);
-            const std::uint32_t length = in.U32(at + 4);
+            const std::uint32_t itemLength = in.U32(at + 4);
             at += 8;
-            if (number == kItem && open.back() == 'S') {
-                if (length == kUndefinedLength)
-                    open += 'I';
-                else if (in.Left(at) < length)
+            if (number == kItem && current.sequence) {
+                if (!start(false, at, itemLength))
                     return kNoPosition;
-                else
-                    at += length;
-            } else if ((number == kItemEnd && open.back() == 'I') || (number == kSequenceEnd && open.back() == 'S')) {
-                if (length != 0)
-                    return kNoPosition;
+            } else if (current.end == kNoPosition && itemLength == 0 &&
+                       ((number == kItemEnd && !current.sequence) || (number == kSequenceEnd && current.sequence))) {
                 open.pop_back();
             } else {
                 return kNoPosition;
@@ -123,17 +167,18 @@ std::size_t SkipSequence(const Reader& in, std::size_t at)
         }
         // Inside a sequence only items may stand.
         Element element;
-        if (open.back() == 'S' || !ReadElement(in, at, element))
+        if (current.sequence || !ReadElement(in, at, element) || current.limit - at < element.headerSize)
             return kNoPosition;
-        if (element.length == kUndefinedLength) {
-            if (element.vr != "SQ")
+        at += element.headerSize;
+        if (element.vr == "SQ") {
+            if (!start(true, at, element.length))
                 return kNoPosition;
-            open += 'S';
-            at += element.headerSize;
         } else {
-            at = SkipElement(in, at, element);
-            if (at == kNoPosition)
+            // An unknown-length UN holds implicit-VR data, and pixel data
+            // fragments are not walked: only sequences are.
+            if (element.length == kUndefinedLength || element.length % 2 != 0 || current.limit - at < element.length)
                 return kNoPosition;
+            at += element.length;
         }
     }
     return at;
@@ -141,16 +186,12 @@ std::size_t SkipSequence(const Reader& in, std::size_t at)
 
 std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element)
 {
-    if (element.length == kUndefinedLength) {
-        // An unknown-length UN holds implicit-VR data, pixel data fragments
-        // are not walked: only sequences are.
-        if (element.vr != "SQ")
-            return kNoPosition;
-        return SkipSequence(in, at + element.headerSize);
-    }
-    if (element.length % 2 != 0 || in.Left(at + element.headerSize) < element.length)
+    const std::size_t value = at + element.headerSize;
+    if (element.vr == "SQ")
+        return SkipSequence(in, value, element.length);
+    if (element.length == kUndefinedLength || element.length % 2 != 0 || in.Left(value) < element.length)
         return kNoPosition;
-    return at + element.headerSize + element.length;
+    return value + element.length;
 }
 
 } // namespace explicitvr

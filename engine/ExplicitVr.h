@@ -60,15 +60,19 @@ bool ReadElement(const Reader& in, std::size_t at, Element& element);
 // any other start.
 std::size_t DataSetStart(const Reader& in);
 
-// From just after the header of a sequence of undefined length, the position
-// after its sequence delimiter, stepping over what it holds without
-// recursion; kNoPosition when the bytes are not well formed.
-std::size_t SkipSequence(const Reader& in, std::size_t at);
+// From `at`, just after the header of a sequence of `length` bytes (or of
+// undefined length), the position after the sequence, stepping over what it
+// holds without recursion. Every length is checked, as the toolkit would
+// read it: each item lies inside its sequence, the elements of an item add
+// up to its length, every item and sequence of undefined length ends at its
+// own delimiter within what holds it, and nothing but items stands in a
+// sequence. kNoPosition when any of this fails, or the bytes end first.
+std::size_t SkipSequence(const Reader& in, std::size_t at, std::uint32_t length);
 
-// The position after the element whose header is at `at` (its value, or the
-// whole of a sequence of undefined length); kNoPosition when the value does
-// not fit in the bytes, has an odd length, or is of undefined length but not
-// a sequence.
+// The position after the element whose header is at `at`: after its value,
+// or after the whole of a sequence, checked as SkipSequence checks it.
+// kNoPosition when the value does not fit in the bytes, has an odd length,
+// or is of undefined length but not a sequence.
 std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element);
 
 } // namespace explicitvr

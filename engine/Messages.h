@@ -14,4 +14,7 @@ inline constexpr const char* kNothingToTransfer =
     "No images found: the DICOMDIR lists no image files, or it cannot be read.\n"
     "Nothing was copied, moved or removed.";
 
+inline constexpr const char* kDicomDirTrailingBytes =
+    "The DICOMDIR ends in bytes that are not part of it: they were left out, and its records used.";
+
 } // namespace Messages

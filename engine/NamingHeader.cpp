@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "NamingHeader.h"
+#include "AttributeValues.h"
+#include "CharacterSet.h"
 #include "ExplicitVr.h"
+#include "FastReaders.h"
 #include "TopLevelElements.h"
 
 #include "platform/FileServices.h"
@@ -10,7 +13,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -27,12 +32,17 @@ std::uint32_t TagNumber(const DcmTagKey& tag)
 }
 
 // The elements a name is read from.
+const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SeriesDate,   DCM_Modality,      DCM_StudyDescription,
+                                 DCM_PatientName,          DCM_SeriesNumber, DCM_InstanceNumber};
+
 const std::vector<std::uint32_t>& NamingTags()
 {
-    static const std::vector<std::uint32_t> tags = {
-        TagNumber(DCM_SpecificCharacterSet), TagNumber(DCM_SeriesDate),  TagNumber(DCM_Modality),
-        TagNumber(DCM_StudyDescription),     TagNumber(DCM_PatientName), TagNumber(DCM_SeriesNumber),
-        TagNumber(DCM_InstanceNumber)};
+    static const std::vector<std::uint32_t> tags = [] {
+        std::vector<std::uint32_t> numbers;
+        for (const DcmTagKey& tag : kNamingKeys)
+            numbers.push_back(TagNumber(tag));
+        return numbers;
+    }();
     return tags;
 }
 
@@ -59,10 +69,23 @@ std::unique_ptr<DcmDataset> LoadWholeDataset(const std::string& path)
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
+// How far a parse of a file's first bytes speaks for the file.
+enum class Extent
+{
+    Partial,    // the bytes ended first: not the file's parse
+    UpToNaming, // the file's parse up to its first element at or after kFirstTagAfterNaming
+    Whole,      // the file's whole parse: up to damage that a whole parse stops at too
+};
+
+struct HeaderStart
+{
+    std::unique_ptr<DcmDataset> dataset;
+    Extent extent = Extent::Partial;
+};
+
 // Parses `bytes`, a file's first bytes, from memory up to (not including)
-// its first element at or after kFirstTagAfterNaming. Sets `complete` when
-// the parse ended there, or at the end of bytes that hold the whole file.
-std::unique_ptr<DcmDataset> ParseFileStart(const std::string& bytes, bool wholeFile, bool& complete)
+// its first element at or after kFirstTagAfterNaming.
+HeaderStart ParseFileStart(const std::string& bytes)
 {
     // The toolkit's buffer stream takes an even length; a last odd byte
     // cannot complete an element anyway.
@@ -70,17 +93,23 @@ std::unique_ptr<DcmDataset> ParseFileStart(const std::string& bytes, bool wholeF
     DcmInputBufferStream stream;
     if (usable > 0)
         stream.setBuffer(bytes.data(), static_cast<offile_off_t>(usable));
-    stream.setEos();
+    // The bytes are not marked as the end of the file, even when they hold
+    // all of it: where they run out, the toolkit suspends, as it does for
+    // data still arriving over a network, instead of finding the file cut
+    // short and saying so. Whatever is cut short is then read from the file.
     DcmFileFormat file;
     file.transferInit();
     const OFCondition status =
         file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, kFirstTagAfterNaming);
     file.transferEnd();
-    // Bytes left after a good parse mean it ended at that element; none
-    // left, it may have ended only because the block did.
-    complete = (status.good() && !stream.eos()) || (wholeFile && usable == bytes.size());
     stream.releaseBuffer();
-    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
+    HeaderStart start;
+    start.dataset.reset(file.getAndRemoveDataset());
+    if (status.good())
+        start.extent = Extent::UpToNaming;
+    else if (status != EC_StreamNotifyClient)
+        start.extent = Extent::Whole; // damage before the bytes ran out
+    return start;
 }
 
 // Parses `bytes`, a whole data set in Explicit VR Little Endian, from memory;
@@ -104,22 +133,58 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
 // The data set in the first bytes of the file at `path`, up to (not
 // including) its first element at or after kFirstTagAfterNaming, as the
 // toolkit parses the file itself; where the start is plain enough, only the
-// naming attributes are picked out and parsed. Null when those bytes end
-// before that element and more of the file follows: the parse is then not
-// the file's.
-std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
+// naming attributes are picked out and parsed.
+HeaderStart ParseHeaderStart(const std::string& path)
 {
     // One buffer per thread for all the heads it reads.
     thread_local std::string bytes;
     if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
-        return nullptr;
+        return HeaderStart();
     const bool wholeFile = bytes.size() < kHeaderBlock;
-    bool complete = false;
     if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
         if (auto dataset = ParseDataSet(*naming))
-            return dataset;
-    std::unique_ptr<DcmDataset> dataset = ParseFileStart(bytes, wholeFile, complete);
-    return complete ? std::move(dataset) : nullptr;
+            return HeaderStart{std::move(dataset), Extent::UpToNaming};
+    return ParseFileStart(bytes);
+}
+
+// Whether the rest of the file could change what a name reads from a parse
+// that ended before it: an attribute still missing, such as one written out
+// of tag order; or text that is not plain ASCII with no character set
+// declared yet, which a Specific Character Set written out of tag order
+// would make read otherwise.
+bool RestOfFileMatters(DcmDataset& dataset, bool withDate)
+{
+    if (!HasNamingAttributes(dataset, withDate))
+        return true;
+    if (dataset.tagExists(DCM_SpecificCharacterSet))
+        return false;
+    for (const DcmTagKey& tag : {DCM_PatientName, DCM_Modality, DCM_StudyDescription}) {
+        OFString value;
+        if (dataset.findAndGetOFStringArray(tag, value, OFFalse).good() &&
+            !CharacterSetConverter::IsPlainAscii(std::string(value.c_str(), value.length())))
+            return true;
+    }
+    return false;
+}
+
+// Naming attributes stored as UN, read with their own value representations.
+void DecodeNamingAttributes(DcmDataset& dataset)
+{
+    // One pass over the elements, which stand in tag order, up to the last
+    // naming attribute; most files have none stored as UN.
+    DcmTagKey unknown[std::size(kNamingKeys)];
+    std::size_t count = 0;
+    for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element)) {
+        const DcmTagKey tag = element->getTag();
+        if (tag > DCM_InstanceNumber)
+            break;
+        if (element->ident() == EVR_UN &&
+            std::find(std::begin(kNamingKeys), std::end(kNamingKeys), tag) != std::end(kNamingKeys) &&
+            count < std::size(unknown))
+            unknown[count++] = tag;
+    }
+    for (std::size_t index = 0; index < count; ++index)
+        attributevalues::DecodeUnknownRepresentation(dataset, unknown[index]);
 }
 
 } // namespace
@@ -128,10 +193,20 @@ std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withD
 {
     // Most of a header (private blocks above all) follows the attributes a
     // name needs: parsing ends before it, from one read of the file's start.
-    // A header that still lacks one of them, such as one written out of tag
-    // order, is read whole.
-    std::unique_ptr<DcmDataset> dataset = ParseHeaderStart(path);
-    if (!dataset || !HasNamingAttributes(*dataset, withDate))
+    // A header whose rest could still change the name is read whole.
+    std::unique_ptr<DcmDataset> dataset;
+    if (fastreaders::Enabled()) {
+        HeaderStart start = ParseHeaderStart(path);
+        if (start.dataset && start.extent != Extent::Partial) {
+            DecodeNamingAttributes(*start.dataset);
+            if (start.extent == Extent::Whole || !RestOfFileMatters(*start.dataset, withDate))
+                dataset = std::move(start.dataset);
+        }
+    }
+    if (!dataset) {
         dataset = LoadWholeDataset(path);
+        if (dataset)
+            DecodeNamingAttributes(*dataset);
+    }
     return dataset;
 }

@@ -10,6 +10,7 @@ class DcmDataset;
 // set that holds every naming attribute the file has (Patient's Name,
 // Modality, Study Description, Series and Instance Number, with `withDate`
 // Series Date, and the Specific Character Set they are written in), each
-// exactly as the toolkit reads it from the whole file. Whatever could be
-// parsed of a damaged file; null when nothing could.
+// exactly as the toolkit reads it from the whole file, and those stored as
+// UN with the value representation the data dictionary gives them. Whatever
+// could be parsed of a damaged file; null when nothing could.
 std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate);

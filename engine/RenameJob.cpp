@@ -15,6 +15,7 @@ void CRenameJob::StartRun(const RunSettings& settings)
     ClearLists();
     m_maxSeries = 0;
     m_resolver.Clear();
+    m_warnings.clear();
     m_transferOutcome = TransferOutcome::Completed;
     m_removalFailed = false;
 }
@@ -23,6 +24,8 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     StartRun(settings);
     WalkDicomDir();
+    for (const RunWarning& warning : m_warnings)
+        feedback.ShowWarning(warning.text, warning.details);
     CollectSeriesMax();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read

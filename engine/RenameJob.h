@@ -53,6 +53,7 @@ public:
     const std::vector<std::unique_ptr<SeriesMax>>& SeriesMaxima() const { return m_seriesMax; }
     const std::vector<std::unique_ptr<std::string>>& SourceEntries() const { return m_sourceEntries; }
     std::int32_t MaxSeries() const { return m_maxSeries; }
+    const std::vector<RunWarning>& Warnings() const { return m_warnings; }
     TransferOutcome LastTransferOutcome() const { return m_transferOutcome; }
     bool LastRemovalFailed() const { return m_removalFailed; }
 
@@ -104,6 +105,7 @@ private:
 
     fileset::PathResolver m_resolver;
 
+    std::vector<RunWarning> m_warnings;
     TransferOutcome m_transferOutcome = TransferOutcome::Completed;
     bool m_removalFailed = false;
 };

@@ -75,3 +75,8 @@ std::vector<PlannedTransfer> RenameService::Plan(const RunSettings& settings)
     m_job->ClearLists();
     return plan;
 }
+
+std::vector<RunWarning> RenameService::LastWarnings() const
+{
+    return m_job->Warnings();
+}

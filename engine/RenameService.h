@@ -74,6 +74,10 @@ public:
     // touching the disk.
     std::vector<PlannedTransfer> Plan(const RunSettings& settings);
 
+    // What the last run or plan went on past, for the user to know; a run
+    // has shown it through its feedback already.
+    std::vector<RunWarning> LastWarnings() const;
+
 private:
     std::unique_ptr<CRenameJob> m_job;
 };

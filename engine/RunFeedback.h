@@ -3,6 +3,14 @@
 
 #include <string>
 
+// Something a run went on past, for the user to know: the text and details
+// that RunFeedback::ShowWarning takes.
+struct RunWarning
+{
+    std::string text;
+    std::string details;
+};
+
 // What a run needs from its front end: a status line and an error box.
 class RunFeedback
 {
@@ -16,4 +24,13 @@ public:
     // have. `details` (may be empty) says what the user needs to act: which
     // file, and the system's reason.
     virtual void ShowError(const std::string& text, const std::string& details) = 0;
+
+    // Tells the user of something the run went on past, such as bytes after
+    // the end of the DICOMDIR. The run does not wait. A front end without a
+    // place for such notes may leave them out.
+    virtual void ShowWarning(const std::string& text, const std::string& details)
+    {
+        static_cast<void>(text);
+        static_cast<void>(details);
+    }
 };

@@ -356,6 +356,26 @@ TEST_F(Cli, DryRunPrintsSourceTabDestinationAndChangesNothing)
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
 }
 
+// Bytes after the end of the DICOMDIR: the plan and the run use its records,
+// and say once that the rest was left out.
+TEST_F(Cli, BytesAfterTheDicomDirAreLeftOutWithAWarning)
+{
+    fixtures::WriteBytes(Src() + "/DICOMDIR",
+                         ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR") + "TRAILING JUNK\n");
+    const std::string warning = std::string(Messages::kDicomDirTrailingBytes);
+    const CliResult plan = RunCli({"--dry-run", Src(), Dest()});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_EQ(Lines(plan.out).size(), std::size(fixtures::kPydicomImages));
+    EXPECT_NE(plan.err.find(warning), std::string::npos) << plan.err;
+    EXPECT_EQ(plan.err.find(warning), plan.err.rfind(warning)) << plan.err;
+
+    const CliResult result = RunCli({Src(), Dest()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(warning), result.err.rfind(warning)) << result.err;
+    EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
+}
+
 // Destinations a real run would stop at: two images with one name, or a name
 // that is already taken. The plan is printed whole; stderr names each one.
 TEST(CliPlan, CollidingDestinationsAreReportedWithExitFive)

@@ -4,6 +4,7 @@
 // copies whose names a CD mount shows in lower case or with ";1" suffixes.
 #include "EngineTestSupport.h"
 #include "fixtures/PydicomFileSet.h"
+#include "engine/Messages.h"
 #include "engine/PathResolve.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +97,59 @@ TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
     EXPECT_EQ(DestNames(job), ExpectedNames(false));
 }
 
+// Zero bytes at the end are padding the toolkit reads past: no warning.
+TEST_P(DicomDirVariant, ZeroBytesAfterItsEndGiveNoWarning)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fixtures::WriteBytes(dir / "src/DICOMDIR",
+                         fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam()) +
+                             std::string(64, '\0'));
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    EXPECT_TRUE(job.Warnings().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirVariant,
-                         ::testing::Values("DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
+                         ::testing::Values("DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
                                            "DICOMDIR-nooffset"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
-                             std::string name = std::string(param.param).substr(9);
-                             return name;
+                             const std::string name = param.param;
+                             return name.size() > 9 ? name.substr(9) : std::string("original");
+                         });
+
+class DicomDirWithTrailingBytes : public ::testing::TestWithParam<const char*>
+{};
+
+// Bytes after the end of a DICOMDIR, such as a writer's stray buffer: its
+// records were read in full before them, so they are used, and the run warns.
+// (pydicom's DICOMDIR-nooffset is left out: its last record claims more
+// bytes than the file holds, so what follows it would be part of it.)
+TEST_P(DicomDirWithTrailingBytes, AreLeftOutWithAWarning)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fixtures::WriteBytes(dir / "src/DICOMDIR",
+                         fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam()) +
+                             "TRAILING JUNK\n");
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(feedback.warnings, std::vector<std::string>{Messages::kDicomDirTrailingBytes});
+    ASSERT_EQ(feedback.warningDetails.size(), 1u);
+    EXPECT_NE(feedback.warningDetails[0].find(dir / "src/DICOMDIR"), std::string::npos);
+    EXPECT_EQ(ListTree(dir / "out"), Sorted(ExpectedNames(false)));
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirWithTrailingBytes,
+                         ::testing::Values("DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             const std::string name = param.param;
+                             return name.size() > 9 ? name.substr(9) : std::string("original");
                          });
 
 TEST(PydicomFileSet, EmptyDicomDirGivesNoRecord)

@@ -17,12 +17,12 @@ inline std::string LittleEndian(std::uint32_t value, int bytes)
     return text;
 }
 
-// One explicit-VR little-endian element, its value padded to even length;
-// `longForm` VRs (OB, SQ, UN, ...) take a four-byte length.
+// One explicit-VR little-endian element, its value padded to even length
+// unless `oddAsIs`; `longForm` VRs (OB, SQ, UN, ...) take a four-byte length.
 inline std::string RawElement(std::uint16_t group, std::uint16_t number, const char* vr, std::string value,
-                              bool longForm = false)
+                              bool longForm = false, bool oddAsIs = false)
 {
-    if (value.size() % 2 != 0)
+    if (value.size() % 2 != 0 && !oddAsIs)
         value += ' ';
     const std::string header = LittleEndian(group, 2) + LittleEndian(number, 2) + vr;
     if (longForm)
@@ -41,6 +41,12 @@ inline std::string RawOpenSequence(std::uint16_t group, std::uint16_t number)
 {
     return LittleEndian(group, 2) + LittleEndian(number, 2) + "SQ" + std::string(2, '\0') +
            LittleEndian(0xFFFFFFFFu, 4);
+}
+
+// A sequence header of known length, whatever its items add up to.
+inline std::string RawSequenceHeader(std::uint16_t group, std::uint16_t number, std::uint32_t length)
+{
+    return LittleEndian(group, 2) + LittleEndian(number, 2) + "SQ" + std::string(2, '\0') + LittleEndian(length, 4);
 }
 
 // Preamble, "DICM" and a file meta group naming `transferSyntax`.

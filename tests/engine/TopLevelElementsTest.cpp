@@ -148,6 +148,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RawOpenSequence(0x0008, 0x1111) + RawItemTag(0xE000, 0xFFFFFFFFu) + kSkipped +
                       RawItemTag(0xE00D, 0) + RawItemTag(0xE0DD, 0) + kName + kAfterStop,
                   false, true},
+        StartCase{"nested_lengths_that_add_up",
+                  RawFileStart() +
+                      RawElement(0x0008, 0x1110, "SQ",
+                                 RawItemTag(0xE000, 36) +
+                                     RawElement(0x0008, 0x1140, "SQ", RawItemTag(0xE000, 16) + kSkipped, true),
+                                 true) +
+                      kName + kAfterStop,
+                  false, true},
+        // Lengths that do not add up are the toolkit's to read: it reads an
+        // item whole even past its sequence's length, and its items' elements
+        // past their items' lengths.
+        StartCase{"sequence_shorter_than_its_item",
+                  RawFileStart() + RawSequenceHeader(0x0008, 0x1110, 8) + RawItemTag(0xE000, 16) + kSkipped + kName +
+                      kAfterStop,
+                  false, false},
+        StartCase{"sequence_longer_than_its_item",
+                  RawFileStart() + RawSequenceHeader(0x0008, 0x1110, 32) + RawItemTag(0xE000, 16) + kSkipped + kName +
+                      kAfterStop,
+                  false, false},
+        StartCase{"item_shorter_than_its_element",
+                  RawFileStart() + RawOpenSequence(0x0008, 0x1110) + RawItemTag(0xE000, 8) + kSkipped +
+                      RawItemTag(0xE0DD, 0) + kName + kAfterStop,
+                  false, false},
+        StartCase{"undefined_item_ending_past_its_sequence",
+                  RawFileStart() + RawSequenceHeader(0x0008, 0x1110, 24) + RawItemTag(0xE000, 0xFFFFFFFFu) + kSkipped +
+                      RawItemTag(0xE00D, 0) + kName + kAfterStop,
+                  false, false},
         StartCase{"nested_a_hundred_thousand_levels",
                   RawFileStart() + DeeplyNestedSequences(100000) + kName + kAfterStop, true, true},
         StartCase{"implicit_vr", RawFileStart("1.2.840.10008.1.2") + kName + kAfterStop, false, false},

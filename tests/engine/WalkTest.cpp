@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileId,
                                            SkipCase{"LoneDot", std::string(".")},
                                            SkipCase{"SlashInAComponent", std::string("OK\\../../outside")},
                                            SkipCase{"AbsoluteSlash", std::string("/etc/passwd")},
-                                           SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)}),
+                                           SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)},
+                                           SkipCase{"PaddedDotDotBeforeANul", std::string("OK\\.. \0", 7)}),
                          [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
 
 // An ID ends at its first NUL byte; what is left is checked as any ID is.
@@ -212,6 +213,40 @@ TEST(Walk, NulByteEndsTheFileId)
     EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
     EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
     EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
+}
+
+// The padding before the NUL is padding too: the file is found, and copied.
+TEST(Walk, SpacesBeforeTheNulOfAFileIdAreDropped)
+{
+    TempDir dir;
+    fixtures::WriteImage(dir / "src/DIR/IM3");
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", {Patient({Study({Series({Image(std::string("DIR\\IM3 \0", 9))})})})});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    fixtures::RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    ASSERT_EQ(job.Images().size(), 1u);
+    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/DIR/IM3");
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"DIR"});
+    EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+}
+
+// Bytes that break into the records are damage, not trailing bytes: the
+// records were not read in full, and none is used.
+TEST(Walk, DicomDirCutInsideItsRecordsGivesNoImageWhateverFollows)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM1", Img("1", "1")}, {"IM2", Img("1", "2")}, {"IM3", Img("1", "3")}});
+    const std::string whole = fixtures::ReadBytes(dir / "src/DICOMDIR");
+    for (const std::string& tail : {std::string(), std::string("TRAILING JUNK\n"), std::string(64, '\0')}) {
+        SCOPED_TRACE(tail.size());
+        fixtures::WriteBytes(dir / "src/DICOMDIR", whole.substr(0, whole.size() - 60) + tail);
+        CRenameJob job;
+        job.Plan(Settings(dir / "src", dir / "out"));
+        EXPECT_TRUE(job.Images().empty());
+        EXPECT_TRUE(job.Warnings().empty());
+    }
 }
 
 TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
