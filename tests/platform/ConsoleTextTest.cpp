@@ -13,7 +13,8 @@
 namespace {
 
 // A stream on a file descriptor, closed with the test.
-struct Stream {
+struct Stream
+{
     explicit Stream(int fd) : file(fd >= 0 ? ::fdopen(fd, "w") : nullptr) {}
     ~Stream()
     {

@@ -44,8 +44,8 @@ private:
 
 HANDLE OpenForWriting(const wchar_t* name)
 {
-    return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+    return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
 }
 
 TEST(IsTerminal, TheNulDeviceIsNot)
