@@ -3,10 +3,8 @@
 
 #include "platform/ConsoleText.h"
 
-#include <unistd.h>
-
 TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus)
-    : m_stream(stream), m_isTerminal(::isatty(::fileno(stream)) == 1), m_everyStatus(everyStatus)
+    : m_stream(stream), m_isTerminal(platform::IsTerminal(stream)), m_everyStatus(everyStatus)
 {
 }
 
@@ -25,7 +23,7 @@ void TerminalFeedback::ShowStatus(const std::string& text)
 {
     if (m_isTerminal) {
         // Carriage return, the text, then clear what a longer text left.
-        std::fprintf(m_stream, "\r%s\033[K", text.c_str());
+        platform::WriteText(m_stream, '\r' + text + "\033[K");
         std::fflush(m_stream);
         m_lineOpen = true;
     } else if (m_everyStatus || !m_firstShown) {

@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// Whether `stream` writes to a terminal that shows text as it comes, so that
+// a progress line can be rewritten in place: a POSIX terminal, or a Windows
+// console (not a file, pipe or the NUL device).
+bool IsTerminal(std::FILE* stream);
+
 // Writes UTF-8 text to `stream` so that every character shows as itself:
 // on a Windows console through the console's wide-character interface (its
 // code page could show only some characters), everywhere else as the bytes.

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # The Windows packages of both programs, made from the install tree:
 #   Vantrel-<version>-win64.zip        the programs, README and licence
-#   Vantrel-<version>-setup.exe        the same, installed per user (NSIS)
+#   Vantrel-<version>-setup.exe        the same, installed per user (NSIS),
+#                                      with the uninstaller (Uninstall.exe)
 # `cmake --build <dir> --target windows-packages` makes both in <dir>.
 find_program(VANTREL_MAKENSIS makensis)
 
@@ -12,33 +13,37 @@ set(zip ${CMAKE_BINARY_DIR}/${package_name}-win64.zip)
 set(setup ${CMAKE_BINARY_DIR}/${package_name}-setup.exe)
 
 # The installed files, relative to the install root, for the installer's
-# File and Delete lines.
+# File lines and the uninstaller's checks and Delete lines: macros that insert
+# a given macro once for each program, each file, each folder.
 set(installed_files
     ${CMAKE_INSTALL_BINDIR}/vantrel.exe
     ${CMAKE_INSTALL_BINDIR}/vantrel-cli.exe
     ${VANTREL_WINDOWS_DOCUMENTS})
 set(files_nsh ${CMAKE_CURRENT_BINARY_DIR}/InstalledFiles.nsh)
 set(install_lines "")
-set(uninstall_lines "")
+set(program_lines "")
+set(file_lines "")
+set(folder_lines "")
 set(folders "")
 foreach(file ${installed_files})
-    file(TO_NATIVE_PATH "${file}" native)
-    string(REPLACE "/" "\\" native "${native}")
+    string(REPLACE "/" "\\" native "${file}")
     get_filename_component(folder "${file}" DIRECTORY)
     string(REPLACE "/" "\\" native_folder "${folder}")
     string(APPEND install_lines "    SetOutPath \"$INSTDIR\\${native_folder}\"\n    File \"\${STAGE}\\${native}\"\n")
-    string(APPEND uninstall_lines "    Delete \"$INSTDIR\\${native}\"\n")
+    string(APPEND file_lines "    !insertmacro \${_MACRO} \"${native}\"\n")
+    if(file MATCHES "\\.exe$")
+        string(APPEND program_lines "    !insertmacro \${_MACRO} \"${native}\"\n")
+    endif()
     if(folder AND NOT folder IN_LIST folders)
         list(APPEND folders ${folder})
+        string(APPEND folder_lines "    !insertmacro \${_MACRO} \"${native_folder}\"\n")
     endif()
-endforeach()
-foreach(folder ${folders})
-    string(REPLACE "/" "\\" native_folder "${folder}")
-    string(APPEND uninstall_lines "    RMDir \"$INSTDIR\\${native_folder}\"\n")
 endforeach()
 file(WRITE ${files_nsh} "!define MAIN_PROGRAM \"${CMAKE_INSTALL_BINDIR}\\vantrel.exe\"\n"
                         "!macro InstallFiles\n${install_lines}    SetOutPath \"$INSTDIR\"\n!macroend\n"
-                        "!macro UninstallFiles\n${uninstall_lines}!macroend\n")
+                        "!macro ForEachProgram _MACRO\n${program_lines}!macroend\n"
+                        "!macro ForEachInstalledFile _MACRO\n${file_lines}!macroend\n"
+                        "!macro ForEachInstalledFolder _MACRO\n${folder_lines}!macroend\n")
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/res/VersionInfo.h copyright_line REGEX "kCopyright = \"")
 string(REGEX REPLACE ".*kCopyright = \"([^\"]*)\".*" "\\1" copyright "${copyright_line}")
@@ -49,17 +54,22 @@ set(package_commands
     COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage_root} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${package_name}-win64)
 set(outputs ${zip})
+set(uninstaller ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe)
+set(nsis_defines -DVERSION=${PROJECT_VERSION} -DICON=${PROJECT_SOURCE_DIR}/res/icons/vantrel.ico -DFILES=${files_nsh}
+                 "-DCOPYRIGHT=${copyright}")
 if(VANTREL_MAKENSIS)
-    list(APPEND outputs ${setup})
+    list(APPEND outputs ${setup} ${uninstaller})
     list(APPEND package_commands
-         COMMAND ${VANTREL_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage} -DOUTFILE=${setup}
-                 -DICON=${PROJECT_SOURCE_DIR}/res/icons/vantrel.ico -DFILES=${files_nsh} "-DCOPYRIGHT=${copyright}"
-                 ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi)
+         COMMAND ${VANTREL_MAKENSIS} -V2 ${nsis_defines} -DOUTFILE=${uninstaller}
+                 ${CMAKE_CURRENT_SOURCE_DIR}/Uninstaller.nsi
+         COMMAND ${VANTREL_MAKENSIS} -V2 ${nsis_defines} -DSTAGE=${stage} -DUNINSTALLER=${uninstaller}
+                 -DOUTFILE=${setup} ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi)
 else()
     message(WARNING "makensis (Debian package nsis) is missing: no installer is built")
 endif()
 add_custom_command(OUTPUT ${outputs} ${package_commands}
-                   DEPENDS vantrel vantrel-cli ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi ${files_nsh}
+                   DEPENDS vantrel vantrel-cli windows-documents ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi
+                           ${CMAKE_CURRENT_SOURCE_DIR}/Uninstaller.nsi ${CMAKE_CURRENT_SOURCE_DIR}/Common.nsh ${files_nsh}
                            ${VANTREL_WINDOWS_DOCUMENT_SOURCES}
                    COMMENT "Packing ${package_name}-win64.zip and ${package_name}-setup.exe"
                    VERBATIM)

@@ -1,59 +1,45 @@
 ; SPDX-License-Identifier: BSD-3-Clause
 ; The Vantrel installer: for the user who runs it, without administrator
-; rights, into %LOCALAPPDATA%\Programs\Vantrel, with a Start-menu entry and an
-; uninstaller that removes every file, the shortcut and its registry key.
-; /S installs or uninstalls silently. Built by CMake (Installer.cmake), which
-; defines VERSION, STAGE (the installed tree), OUTFILE, ICON and FILES (an
-; include file naming each installed file).
-; A 64-bit installer for 64-bit programs: it also runs where Windows (or Wine)
-; has no 32-bit subsystem.
-Target amd64-unicode
-ManifestDPIAware true
-RequestExecutionLevel user
-SetCompressor /SOLID lzma
-
-!define PRODUCT "Vantrel"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
-!include "${FILES}"
+; rights, into %LOCALAPPDATA%\Programs\Vantrel, with a Start-menu entry, an
+; entry among the installed apps and the uninstaller (Uninstaller.nsi).
+; The component "Add vantrel-cli to the PATH", on by default, adds the install's
+; bin folder to the user's PATH. /S installs silently; /NOPATH leaves the
+; PATH as it is. Built by CMake (Installer.cmake), which defines VERSION,
+; STAGE (the installed tree), UNINSTALLER (the built uninstaller), OUTFILE,
+; ICON, COPYRIGHT and FILES (an include file naming each installed file).
+!include "Common.nsh"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
-
-VIProductVersion "${VERSION}"
-VIAddVersionKey "ProductName" "${PRODUCT}"
-VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} setup"
-VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${MAIN_PROGRAM}"
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-Function .onInit
-    SetShellVarContext current
-FunctionEnd
-
-Function un.onInit
-    SetShellVarContext current
-FunctionEnd
-
-Section "Install"
+Section "${PRODUCT}" SectionProgram
+    SectionIn RO
     !insertmacro InstallFiles
-    WriteUninstaller "$INSTDIR\Uninstall.exe"
+    File "/oname=Uninstall.exe" "${UNINSTALLER}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${MAIN_PROGRAM}" "" "$INSTDIR\${MAIN_PROGRAM}" 0
+SectionEnd
 
+Section "Add vantrel-cli to the PATH" SectionPath
+    Call AddBinToPath
+SectionEnd
+
+; Last, so that the size counts every file.
+Section "-Register"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The ${PRODUCT} developers"
@@ -63,14 +49,64 @@ Section "Install"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ; In KiB, as the Apps list shows it.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Only what the installer put there is removed, file by file: a folder is
-; removed only once it is empty, so nothing the user keeps there is lost.
-Section "Uninstall"
-    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    !insertmacro UninstallFiles
-    Delete "$INSTDIR\Uninstall.exe"
-    RMDir "$INSTDIR"
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
-SectionEnd
+Function .onInit
+    SetShellVarContext current
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/NOPATH" $1
+    ${IfNot} ${Errors}
+        SectionSetFlags ${SectionPath} 0
+    ${EndIf}
+FunctionEnd
+
+; Appends the install's bin folder to the user's PATH, unless it is there
+; already, and notes it in the uninstall entry so that the uninstaller
+; removes exactly that entry. A PATH too long for a script string is left
+; untouched: rewriting it from a cut copy would lose the user's entries.
+Function AddBinToPath
+    StrCpy $1 "$INSTDIR\bin"
+    ClearErrors
+    ReadRegStr $0 HKCU "${ENVIRONMENT_KEY}" "Path"
+    ${If} ${Errors}
+        !insertmacro HasUserPath $2
+        ${If} $2 == 1
+            Goto too_long
+        ${EndIf}
+        StrCpy $0 ""
+    ${EndIf}
+    !insertmacro WithoutPathEntry $0 $1
+    ${If} $PathHadEntry == 1
+        DetailPrint "The PATH already holds $1"
+        Return
+    ${EndIf}
+    StrLen $2 $0
+    StrLen $3 $1
+    IntOp $2 $2 + $3
+    IntOp $2 $2 + 2
+    ${If} $2 >= ${NSIS_MAX_STRLEN}
+        Goto too_long
+    ${EndIf}
+    ${If} $0 == ""
+        StrCpy $0 $1
+    ${Else}
+        StrCpy $2 $0 1 -1
+        ${If} $2 == ";"
+            StrCpy $0 "$0$1;"
+        ${Else}
+            StrCpy $0 "$0;$1"
+        ${EndIf}
+    ${EndIf}
+    WriteRegExpandStr HKCU "${ENVIRONMENT_KEY}" "Path" $0
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "${PATH_ENTRY_VALUE}" $1
+    !insertmacro AnnounceEnvironmentChange
+    DetailPrint "Added $1 to the PATH"
+    Return
+too_long:
+    DetailPrint "The PATH is too long to change here: add $1 to it yourself"
+    MessageBox MB_OK|MB_ICONINFORMATION "Your PATH is too long for the installer to change safely.$\r$\n$\r$\nTo run vantrel-cli from any command prompt, add this folder to it yourself:$\r$\n$1" /SD IDOK
+FunctionEnd

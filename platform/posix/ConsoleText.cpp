@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/ConsoleText.h"
 
+#include <unistd.h>
+
 namespace platform {
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) == 1;
+}
 
 void WriteText(std::FILE* stream, const std::string& utf8)
 {

@@ -21,6 +21,13 @@ HANDLE ConsoleOf(std::FILE* stream)
 
 } // namespace
 
+bool IsTerminal(std::FILE* stream)
+{
+    // Not _isatty: it says yes for every character device, NUL included, and
+    // answers with a flag value rather than 1.
+    return ConsoleOf(stream) != nullptr;
+}
+
 void WriteText(std::FILE* stream, const std::string& utf8)
 {
     const HANDLE console = ConsoleOf(stream);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The dialog program on Win32 itself: the template as the dialog manager
-// reads it, the version resource, icon and manifest of vantrel.exe, and the
-// main dialog on real windows (run with a display: dialog-on-xvfb.sh).
+// reads it, the icon and manifest of vantrel.exe, the version resources of
+// vantrel.exe and vantrel-cli.exe, and the main dialog on real windows (run
+// with a display: dialog-on-xvfb.sh).
 
 #include "ui/MainDialog.h"
 #include "ui/RenamerApp.h"
@@ -192,40 +193,45 @@ TEST(Win32DialogTemplate, AboutBoxShowsIcon128FromTheResources)
     EXPECT_EQ(t.items[2].id, IDOK);
 }
 
-// ------------------------------------------------------------ vantrel.exe's resources
+// ------------------------------------------------------------ the programs' resources
 
-std::wstring ProgramPath()
+// A program of the build, from the environment variable that names it (the
+// build tree's path as Wine shows it), or "" when it names none.
+std::wstring ProgramPath(const char* variable)
 {
-    const char* path = std::getenv("VANTREL_DIALOG_PROGRAM");
+    const char* path = std::getenv(variable);
     if (!path)
         return std::wstring();
     std::wstring wide;
     for (const char* c = path; *c; ++c)
         wide.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
-    return path[0] == '/' ? L"Z:" + wide : wide; // a build-tree path as Wine shows it
+    return path[0] == '/' ? L"Z:" + wide : wide;
 }
 
-class ProgramResources : public ::testing::Test
+// A program's version resource and its other resources, read as Windows reads them.
+class ProgramFile
 {
-protected:
-    void SetUp() override
+public:
+    // Empty `path`: nothing is read and Loaded() is false.
+    void Load(const std::wstring& path)
     {
-        m_path = ProgramPath();
-        if (m_path.empty())
-            GTEST_SKIP() << "VANTREL_DIALOG_PROGRAM names no program";
         DWORD ignored = 0;
-        const DWORD size = ::GetFileVersionInfoSizeW(m_path.c_str(), &ignored);
-        ASSERT_GT(size, 0u) << "no version resource";
-        m_version.resize(size);
-        ASSERT_TRUE(::GetFileVersionInfoW(m_path.c_str(), 0, size, m_version.data()));
-        m_module = ::LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(m_module, nullptr);
+        const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+        if (size > 0) {
+            m_version.resize(size);
+            if (!::GetFileVersionInfoW(path.c_str(), 0, size, m_version.data()))
+                m_version.clear();
+        }
+        m_module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
-    void TearDown() override
+    ~ProgramFile()
     {
         if (m_module)
             ::FreeLibrary(m_module);
     }
+
+    bool HasVersion() const { return !m_version.empty(); }
+    HMODULE Module() const { return m_module; }
 
     std::wstring Value(const std::wstring& name)
     {
@@ -234,6 +240,23 @@ protected:
         if (!::VerQueryValueW(m_version.data(), (L"\\StringFileInfo\\040904e4\\" + name).c_str(), &value, &length))
             return L"<missing>";
         return std::wstring(static_cast<const wchar_t*>(value));
+    }
+
+    const VS_FIXEDFILEINFO* Fixed()
+    {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        return ::VerQueryValueW(m_version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ? fixed : nullptr;
+    }
+
+    std::vector<WORD> Translation()
+    {
+        WORD* translation = nullptr;
+        UINT length = 0;
+        if (!::VerQueryValueW(m_version.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                              &length))
+            return {};
+        return std::vector<WORD>(translation, translation + length / sizeof(WORD));
     }
 
     std::string Manifest()
@@ -245,16 +268,39 @@ protected:
         return std::string(data, ::SizeofResource(m_module, found));
     }
 
-    std::wstring m_path;
+private:
     std::vector<unsigned char> m_version;
     HMODULE m_module = nullptr;
 };
 
-TEST_F(ProgramResources, VersionResourceCarriesEveryField)
+// Both programs carry the same version, each under its own name.
+struct ProgramVersionCase
 {
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const char* name;
+    const char* variable; // the environment variable naming the program
+    const wchar_t* originalFilename;
+    const wchar_t* description;
+};
+
+class ProgramVersion : public ::testing::TestWithParam<ProgramVersionCase>
+{
+protected:
+    void SetUp() override
+    {
+        const std::wstring path = ProgramPath(GetParam().variable);
+        if (path.empty())
+            GTEST_SKIP() << GetParam().variable << " names no program";
+        m_program.Load(path);
+        ASSERT_TRUE(m_program.HasVersion()) << "no version resource";
+    }
+
+    ProgramFile m_program;
+};
+
+TEST_P(ProgramVersion, ResourceCarriesEveryField)
+{
+    const VS_FIXEDFILEINFO* fixed = m_program.Fixed();
+    ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
@@ -263,19 +309,45 @@ TEST_F(ProgramResources, VersionResourceCarriesEveryField)
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
     EXPECT_EQ(fixed->dwFileFlags, 0u);
 
-    EXPECT_EQ(Value(L"InternalName"), L"Vantrel.exe");
-    EXPECT_EQ(Value(L"OriginalFilename"), L"Vantrel.exe");
-    EXPECT_EQ(Value(L"ProductName"), L"Vantrel");
-    EXPECT_EQ(Value(L"FileVersion"), L"1.0.0.1");
-    EXPECT_EQ(Value(L"ProductVersion"), L"1.0.0.1");
-
-    WORD* translation = nullptr;
-    ASSERT_TRUE(::VerQueryValueW(m_version.data(), L"\\VarFileInfo\\Translation",
-                                 reinterpret_cast<void**>(&translation), &length));
-    ASSERT_GE(length, 4u);
-    EXPECT_EQ(translation[0], 0x0409);
-    EXPECT_EQ(translation[1], 1252);
+    EXPECT_EQ(m_program.Value(L"InternalName"), GetParam().originalFilename);
+    EXPECT_EQ(m_program.Value(L"OriginalFilename"), GetParam().originalFilename);
+    EXPECT_EQ(m_program.Value(L"FileDescription"), GetParam().description);
+    EXPECT_EQ(m_program.Value(L"ProductName"), L"Vantrel");
+    EXPECT_EQ(m_program.Value(L"CompanyName"), L"The Vantrel developers");
+    EXPECT_EQ(m_program.Value(L"LegalCopyright"), L"Copyright (C) 2026 The Vantrel developers");
+    EXPECT_EQ(m_program.Value(L"FileVersion"), L"1.0.0.1");
+    EXPECT_EQ(m_program.Value(L"ProductVersion"), L"1.0.0.1");
+    EXPECT_EQ(m_program.Translation(), (std::vector<WORD>{0x0409, 1252}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramVersion,
+                         ::testing::Values(ProgramVersionCase{"Dialog", "VANTREL_DIALOG_PROGRAM", L"Vantrel.exe",
+                                                              L"Vantrel DICOM file set renamer"},
+                                           ProgramVersionCase{"CommandLine", "VANTREL_CLI_PROGRAM", L"vantrel-cli.exe",
+                                                              L"Vantrel DICOM file set renamer (command line)"}),
+                         [](const ::testing::TestParamInfo<ProgramVersionCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The dialog program's icon and manifest.
+class ProgramResources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::wstring path = ProgramPath("VANTREL_DIALOG_PROGRAM");
+        if (path.empty())
+            GTEST_SKIP() << "VANTREL_DIALOG_PROGRAM names no program";
+        m_program.Load(path);
+        m_module = m_program.Module();
+        ASSERT_NE(m_module, nullptr);
+    }
+
+    std::string Manifest() { return m_program.Manifest(); }
+
+    ProgramFile m_program;
+    HMODULE m_module = nullptr;
+};
 
 TEST_F(ProgramResources, IconGroup128HoldsNineImages)
 {

@@ -1,9 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-3-Clause
 # The installer under Wine: a silent install (/S) for the user, without
-# administrator rights; the installed vantrel-cli.exe renames a real file set
-# with the names the Linux build gives; a silent uninstall leaves no file, no
-# shortcut and no registry key behind.
+# administrator rights, branded with Vantrel and its version; only files a
+# Windows user can open (.txt with CRLF line ends) beside the programs; the
+# uninstall entry with its size; the bin folder added to the user's PATH.
+# The uninstaller refuses, with exit status 2 and nothing removed, while
+# vantrel.exe runs; the installed vantrel-cli.exe renames a real file set
+# with the names the Linux build gives; a silent uninstall then leaves no
+# file, no shortcut, no registry key, and the PATH as the user has it. At
+# last /NOPATH installs without touching the PATH, and the uninstaller, run
+# by hand while vantrel.exe runs, asks to close it and retries.
+# Skips (77) where Xvfb or xdotool, which run and close vantrel.exe, are
+# missing.
 #   installer.sh WINE PREFIX SETUP.exe NAMES
 # NAMES: the header with the expected names (tests/fixtures/PydicomFileSet.h).
 set -u
@@ -14,13 +22,22 @@ names_header=$4
 here=$(cd "$(dirname "$0")" && pwd)
 pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrel'
+environment='HKCU\Environment'
 
-command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed"; exit 77; }
+for tool in python3 Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
 [ -d "$pydicom" ] || { echo "skipped: python3-pydicom's file set is not installed"; exit 77; }
 
 work=$(mktemp -d)
-# Only this prefix's processes: what Wine started for the installer.
-trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+xvfb=""
+cleanup() {
+    # Only this prefix's processes: what Wine started for the installer.
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() {
     echo "FAILED: $*"
     exit 1
@@ -35,17 +52,99 @@ unix_path() {
 windows_folder() {
     "$wine" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'
 }
+# A value in the registry as "TYPE DATA", or nothing where it is missing.
+registry() {
+    "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p"
+}
 registered() {
-    "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+    registry "$key" "$1" | sed 's/^[A-Z_]* //'
+}
+user_path() {
+    registry "$environment" Path
+}
+set_user_path() {
+    "$wine" reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 || fail "could not set the PATH"
+}
+wait_until_gone() {
+    tries=0
+    while [ -e "$folder" ] || [ -e "$shortcut" ] || [ -n "$(registered DisplayName)" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 60 ] || fail "left behind:$([ -e "$folder" ] && find "$folder" | sed 's/^/ /')$([ -e "$shortcut" ] && echo " $shortcut")$("$wine" reg query "$key" >/dev/null 2>&1 && echo " $key")"
+        sleep 0.5
+    done
+    "$wine" reg query "$key" >/dev/null 2>&1 && fail "the registry key $key is left"
+    return 0
+}
+
+# Waits up to 60 seconds for $2 (default 1) windows whose whole title
+# matches $1.
+windows_titled() {
+    tries=0
+    until [ "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l)" -ge "${2:-1}" ]; do
+        tries=$((tries + 1)); [ "$tries" -lt 300 ] || return 1; sleep 0.2
+    done
+}
+# Sends keys to each window whose whole title matches $1, in turn (a window that is
+# disabled behind a message box takes none).
+keys_to() {
+    title=$1
+    shift
+    for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+        timeout 20 xdotool windowfocus --sync "$id" key "$@" >/dev/null 2>&1
+    done
+}
+start_vantrel() {
+    "$wine" "$folder/bin/vantrel.exe" >/dev/null 2>&1 &
+    app=$!
+    windows_titled Vantrel || fail "vantrel.exe did not show its dialog"
+}
+# Ends vantrel.exe as the task manager would: a key sent to its dialog could
+# reach the uninstaller's question instead.
+close_vantrel() {
+    kill "$app" 2>/dev/null
+    tries=0
+    while kill -0 "$app" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -ne 50 ] || kill -KILL "$app" 2>/dev/null
+        [ "$tries" -lt 100 ] || fail "vantrel.exe did not end"
+        sleep 0.2
+    done
 }
 
 # It asks for no elevation: the manifest's level is asInvoker.
 grep -aq 'level="asInvoker"' "$setup" || fail "the installer asks for elevation"
 
+# The pages' branding line, in the installer's and the uninstaller's own
+# string tables (NSIS keeps them in its LZMA-compressed header).
+branding() {
+    python3 - "$1" <<'PY'
+import lzma, re, struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"\xef\xbe\xad\xdeNullsoftInst")
+if at < 4:
+    sys.exit("no NSIS header in " + sys.argv[1])
+header_length = struct.unpack_from("<I", data, at + 16)[0]
+body = data[at + 24:]
+props, dictionary = body[0], struct.unpack_from("<I", body, 1)[0]
+decoder = lzma.LZMADecompressor(format=lzma.FORMAT_RAW, filters=[{
+    "id": lzma.FILTER_LZMA1, "dict_size": dictionary,
+    "lc": props % 9, "lp": props // 9 % 5, "pb": props // 45}])
+header = decoder.decompress(body[5:], max_length=header_length + 4)[4:]
+strings = re.findall(r"[ -~]{4,}", header.decode("utf-16-le", "replace"))
+print("\n".join(s for s in strings if "Nullsoft" in s or re.fullmatch(r"Vantrel \d+(\.\d+)+", s)))
+PY
+}
+version=$(basename "$setup" | sed -n 's/^Vantrel-\(.*\)-setup\.exe$/\1/p')
+[ "$(branding "$setup")" = "Vantrel $version" ] || fail "the installer's pages show: $(branding "$setup")"
+
 folder=$(unix_path "$(windows_folder LOCALAPPDATA)\\Programs\\Vantrel")
 shortcut=$(unix_path "$(windows_folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Vantrel.lnk")
 [ -n "$folder" ] && [ -n "$shortcut" ] || fail "no per-user folders in $prefix"
 [ ! -e "$folder" ] || fail "$folder is there before the install"
+
+# The user's PATH before: a variable in it, so it must stay REG_EXPAND_SZ.
+user_entries='%USERPROFILE%\tools;C:\Other Tools'
+set_user_path "$user_entries"
 
 "$wine" "$setup" /S || fail "the silent install failed"
 for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt Uninstall.exe; do
@@ -54,6 +153,57 @@ done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
 [ "$(registered DisplayName)" = "Vantrel" ] || fail "no uninstall entry under $key"
 [ "$(unix_path "$(registered InstallLocation)")" = "$folder" ] || fail "the uninstall entry names another folder"
+[ "$(branding "$folder/Uninstall.exe")" = "Vantrel $version" ] ||
+    fail "the uninstaller's pages show: $(branding "$folder/Uninstall.exe")"
+
+# Beside the programs only text files, each .txt with CRLF line ends.
+python3 - "$folder" <<'PY' || fail "the install carries files a Windows user cannot open"
+import os, sys
+root = sys.argv[1]
+for folder, _, names in os.walk(root):
+    for name in names:
+        path = os.path.join(folder, name)
+        relative = os.path.relpath(path, root)
+        if name.endswith(".exe"):
+            continue
+        data = open(path, "rb").read()
+        if not name.endswith(".txt") or data.count(b"\n") != data.count(b"\r\n") or b"\r\n" not in data:
+            sys.exit(relative + " is not a .txt file with CRLF line ends")
+PY
+
+# The Apps list's size: what the folder holds, in KiB.
+size=$(registry "$key" EstimatedSize)
+case "$size" in REG_DWORD\ 0x*) ;; *) fail "the uninstall entry has no EstimatedSize (got: $size)" ;; esac
+kib=$(($(echo "$size" | sed 's/^REG_DWORD //') + 0))
+actual=$(find "$folder" -type f -printf '%s\n' | awk '{ total += $1 } END { print int(total / 1024) }')
+[ "$kib" -ge $((actual - 4)) ] && [ "$kib" -le $((actual + 4)) ] ||
+    fail "EstimatedSize is $kib KiB, the files take $actual KiB"
+
+# The bin folder is on the user's PATH, after the user's own entries.
+bin=$(registered InstallLocation)\\bin
+[ "$(user_path)" = "REG_EXPAND_SZ $user_entries;$bin" ] || fail "the PATH is $(user_path), not the user's entries and $bin"
+
+# While vantrel.exe runs, the uninstaller removes nothing, says why, and
+# exits with status 2.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+start_vantrel
+"$wine" "$folder/Uninstall.exe" /S >"$work/refused.log" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "the uninstaller exited with $status while vantrel.exe runs"
+grep -q "Vantrel is running" "$work/refused.log" || fail "the uninstaller did not say why: $(cat "$work/refused.log")"
+for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+    [ -f "$folder/$file" ] || fail "the refused uninstall removed $file"
+done
+[ -f "$shortcut" ] && [ "$(registered DisplayName)" = "Vantrel" ] ||
+    fail "the refused uninstall removed the shortcut or the uninstall entry"
+[ "$(user_path)" = "REG_EXPAND_SZ $user_entries;$bin" ] || fail "the refused uninstall changed the PATH"
+close_vantrel
 
 # The installed program renames a real file set in place.
 set_folder="$work/set"
@@ -73,14 +223,43 @@ if len(expected) != 31 or actual != expected:
     sys.exit(1)
 PY
 
-# The uninstaller runs from a copy in the temporary folder and returns at
-# once: wait for it to finish.
+# An entry the user adds meanwhile stays; only the installer's goes.
+set_user_path "C:\\Later;$user_entries;$bin"
 "$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall failed"
-tries=0
-while [ -e "$folder" ] || [ -e "$shortcut" ] || [ -n "$(registered DisplayName)" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 60 ] || fail "left behind:$([ -e "$folder" ] && find "$folder" | sed 's/^/ /')$([ -e "$shortcut" ] && echo " $shortcut")$("$wine" reg query "$key" >/dev/null 2>&1 && echo " $key")"
-    sleep 1
+# Everything but the uninstaller's own file goes before it exits; that
+# file, and so the folder, goes as soon as it has ended.
+for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt; do
+    [ ! -e "$folder/$file" ] || fail "$file is left after the uninstaller ended"
 done
-"$wine" reg query "$key" >/dev/null 2>&1 && fail "the registry key $key is left"
-echo "installed, renamed 31 files with the installed vantrel-cli.exe, uninstalled without a trace"
+wait_until_gone
+[ "$(user_path)" = "REG_EXPAND_SZ C:\\Later;$user_entries" ] || fail "the uninstall left the PATH as $(user_path)"
+
+# /NOPATH: the PATH stays as it is.
+set_user_path "$user_entries"
+"$wine" "$setup" /S /NOPATH || fail "the silent install with /NOPATH failed"
+[ "$(user_path)" = "REG_EXPAND_SZ $user_entries" ] || fail "/NOPATH changed the PATH to $(user_path)"
+
+# Interactively, while vantrel.exe runs, the uninstaller asks to close it
+# and retry: "Uninstall", the question (nothing removed yet), Vantrel
+# closed, "Retry", and the uninstallation goes through; "Close".
+start_vantrel
+"$wine" "$folder/Uninstall.exe" >/dev/null 2>&1 &
+uninstaller=$!
+windows_titled 'Vantrel Uninstall *' || fail "the uninstaller showed no window"
+keys_to 'Vantrel Uninstall *' Return
+windows_titled 'Vantrel Uninstall *' 2 || fail "the uninstaller did not ask to close Vantrel"
+[ -f "$folder/bin/vantrel-cli.exe" ] && [ -f "$folder/README.txt" ] || fail "the uninstaller removed files before asking"
+close_vantrel
+keys_to 'Vantrel Uninstall *' r
+tries=0
+while [ -e "$folder/bin/vantrel.exe" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "Retry did not uninstall"; sleep 0.2
+done
+keys_to 'Vantrel Uninstall *' Return
+tries=0
+while kill -0 "$uninstaller" 2>/dev/null; do
+    tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "the uninstaller did not close"; sleep 0.2
+done
+wait_until_gone
+[ "$(user_path)" = "REG_EXPAND_SZ $user_entries" ] || fail "the uninstall changed the PATH to $(user_path)"
+echo "installed, refused to uninstall while vantrel.exe ran (silently with status 2, interactively until Retry), renamed 31 files with the installed vantrel-cli.exe, uninstalled without a trace"
