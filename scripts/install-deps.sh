@@ -14,7 +14,7 @@ for arg in "$@"; do
     case "$arg" in
         --test)    packages="$packages libgtest-dev python3-pydicom xdotool imagemagick
                                 clang clang-format clang-tidy libclang-rt-14-dev python3 file fonts-dejavu-core
-                                fusefat dosfstools
+                                fusefat dosfstools fuse3 libfuse3-dev e2fsprogs xfsprogs btrfs-progs
                                 desktop-file-utils appstream man-db locales" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
