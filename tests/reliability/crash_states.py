@@ -366,7 +366,9 @@ class RunRecord:
     fsync_calls: int = 0
 
 
-def shim_faults(scenario, source, dest):
+def shim_faults(scenario, dest):
+    """The shim's settings: the forced fallback, and the delay before each
+    call that names an image in `dest`."""
     rules = list(FALLBACKS[scenario.fallback])
     if scenario.delay_ms:
         rules.append(dict(op="linkat,link,renameat2,rename", path=dest, action=f"sleep:{scenario.delay_ms}",
@@ -376,7 +378,6 @@ def shim_faults(scenario, source, dest):
         suffix = "" if index == 0 else f"_{index + 1}"
         for key, value in rule.items():
             faults[key + suffix] = str(value)
-    _ = source
     return faults
 
 
@@ -463,7 +464,7 @@ def logged_run(scenario, work, args):
                 fsyncer.start()
             started = time.monotonic()
             code, stderr = relib.run_cli(source, dest, *options,
-                                         faults=shim_faults(scenario, source, dest) or None)
+                                         faults=shim_faults(scenario, dest) or None)
             seconds = time.monotonic() - started
             os.write(mark, b"end")
         finally:
