@@ -5,8 +5,9 @@
 # loop device); every state a power cut could leave is rebuilt, mounted and
 # checked. Needs root, /dev/fuse and loop devices.
 #
-#   scripts/crash-states.sh [--cli PATH] [--only TEXT] [--flush-states N]
-#                           [--reordered N] [--seed N] [--jobs N] [--markdown FILE]
+#   scripts/crash-states.sh [--cli PATH] [--only TEXT] [--scenario NAME] [--list]
+#                           [--flush-states N] [--reordered N] [--seed N]
+#                           [--jobs N] [--markdown FILE]
 #
 # Defaults: at most 24 flush and 12 reordered states per scenario
 # (--flush-states 0 --reordered 0: all of them). Uses the build in $BUILD_DIR

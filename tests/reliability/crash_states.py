@@ -18,8 +18,12 @@ checked:
     btrfs check).
 
     crash_states.py [--cli PATH] [--shim PATH] [--write-log-fs PATH]
-                    [--only TEXT] [--flush-states N] [--reordered N]
-                    [--seed N] [--jobs N] [--list] [--markdown FILE]
+                    [--only TEXT] [--scenario NAME] [--flush-states N]
+                    [--reordered N] [--seed N] [--jobs N] [--list]
+                    [--markdown FILE]
+
+--list names the scenarios of the matrix (file system, run, forced fallback,
+widening); --scenario runs any other, e.g. ext4/copy/commit1/delay200ms.
 
 Without options the programs come from the environment (RELIABILITY_CLI,
 RELIABILITY_FAULTSHIM, RELIABILITY_WRITE_LOG_FS), as ctest sets it. Exit
@@ -139,6 +143,30 @@ class Scenario:
         if self.commit_s:
             parts.append(f"commit={self.commit_s}")
         return ", ".join(parts) or "none"
+
+
+def parse_scenario(name):
+    """The scenario a name stands for, as matrix() names them:
+    FS/RUN[/large][/hidden|/reserved][/fsyncNms][/delayNms][/commitN]."""
+    parts = name.split("/")
+    if len(parts) < 2 or parts[0] not in FILE_SYSTEMS or parts[1] not in RUNS:
+        raise ValueError(f"{name}: not FS/RUN (file systems: {', '.join(FILE_SYSTEMS)}; "
+                         f"runs: {', '.join(RUNS)})")
+    fields = dict(fs=parts[0], run=parts[1])
+    for part in parts[2:]:
+        if part == "large":
+            fields["images"] = part
+        elif part in FALLBACKS:
+            fields["fallback"] = part
+        elif part.startswith("fsync") and part.endswith("ms"):
+            fields["other_fsync_ms"] = int(part[5:-2])
+        elif part.startswith("delay") and part.endswith("ms"):
+            fields["delay_ms"] = int(part[5:-2])
+        elif part.startswith("commit"):
+            fields["commit_s"] = int(part[6:])
+        else:
+            raise ValueError(f"{name}: unknown part {part}")
+    return Scenario(**fields)
 
 
 def matrix():
@@ -603,6 +631,9 @@ def check_scenario(scenario, args, seed):
     try:
         record = logged_run(scenario, work, args)
         outcome.record = record
+        if record.returncode not in (relib.EXIT_OK, relib.EXIT_NOT_REMOVED):
+            # Nothing fails here on purpose: a run that stops is a fault of its own.
+            raise RuntimeError(f"the run ended with exit status {record.returncode}: {record.stderr.strip()}")
         records = crash_images.read_log(record.log)
         outcome.writes = sum(1 for r in records if r.kind == crash_images.WRITE)
         outcome.flushes = sum(1 for r in records if r.kind == crash_images.FLUSH)
@@ -700,6 +731,9 @@ def main():
     parser.add_argument("--write-log-fs", default=os.environ.get("RELIABILITY_WRITE_LOG_FS", ""))
     parser.add_argument("--only", action="append", default=[],
                         help="run the scenarios whose name contains this (repeatable)")
+    parser.add_argument("--scenario", action="append", default=[],
+                        help="run this scenario instead of the matrix (repeatable), "
+                             "e.g. xfs/copy-cross/hidden/fsync5ms/delay50ms")
     parser.add_argument("--make-fileset", default=os.environ.get("RELIABILITY_MAKE_FILESET", ""))
     parser.add_argument("--flush-states", type=int, default=24,
                         help="flush states per scenario at most (0: every flush)")
@@ -712,7 +746,12 @@ def main():
     parser.add_argument("--markdown", help="also write the figures as a Markdown table here")
     args = parser.parse_args()
 
-    scenarios = [s for s in matrix() if not args.only or any(text in s.name for text in args.only)]
+    try:
+        chosen = [parse_scenario(name) for name in args.scenario] or matrix()
+    except ValueError as error:
+        print(error, file=sys.stderr)
+        return 2
+    scenarios = [s for s in chosen if not args.only or any(text in s.name for text in args.only)]
     if args.list:
         for scenario in scenarios:
             print(scenario.name)

@@ -222,5 +222,16 @@ class JudgeTests(unittest.TestCase):
         self.assertEqual(found, ["left behind after the run: dst/.DOE.IMA.1.2.tmp"])
 
 
+class ScenarioNameTests(unittest.TestCase):
+    def test_every_name_stands_for_its_scenario(self):
+        for scenario in crash_states.matrix():
+            self.assertEqual(crash_states.parse_scenario(scenario.name), scenario)
+
+    def test_unknown_names_are_refused(self):
+        for name in ("zfs/copy", "ext4", "ext4/copy/sometimes"):
+            with self.subTest(name), self.assertRaises(ValueError):
+                crash_states.parse_scenario(name)
+
+
 if __name__ == "__main__":
     unittest.main()
