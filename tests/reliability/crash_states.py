@@ -614,6 +614,7 @@ class Outcome:
     problems: Counter = field(default_factory=Counter)
     notes: Counter = field(default_factory=Counter)
     examples: list = field(default_factory=list)
+    worst: int = 0  # the most problems one state had (damaged names, lost images...)
     writes: int = 0
     flushes: int = 0
     seconds: float = 0.0
@@ -665,6 +666,7 @@ def check_scenario(scenario, args, seed):
                 outcome.notes.update(set(notes))
                 if problems:
                     outcome.bad[state.kind] += 1
+                    outcome.worst = max(outcome.worst, len(problems))
                     outcome.problems.update({p.split(":")[0] for p in problems})
                     if len(outcome.examples) < args.examples:
                         outcome.examples.append(f"{state.describe(records)}: " + "; ".join(problems[:4]))
@@ -699,6 +701,8 @@ def summary_line(outcome):
     kinds = ", ".join(f"{k} {n}" for k, n in sorted(outcome.states.items()))
     line = (f"{s.name}: run {record.seconds:.1f} s, exit {record.returncode}, {outcome.writes} writes, "
             f"{outcome.flushes} flushes; {states} states ({kinds}); bad {outcome.bad_states}")
+    if outcome.worst:
+        line += f" (up to {outcome.worst} problems in one)"
     if outcome.problems:
         line += " [" + ", ".join(f"{k} in {n}" for k, n in outcome.problems.most_common()) + "]"
     if outcome.notes:
@@ -708,19 +712,20 @@ def summary_line(outcome):
 
 
 def markdown(outcomes):
-    rows = ["| file system | run | path | widening | states (flush / reordered / at exit) | bad states | what |",
-            "|---|---|---|---|---|---|---|"]
+    rows = ["| file system | run | path | widening | states (flush / reordered / at exit) | bad states "
+            "| most in one state | what |",
+            "|---|---|---|---|---|---|---|---|"]
     for o in outcomes:
         s = o.scenario
         if o.error:
             rows.append(f"| {s.fs} | {RUNS[s.run].name} | {s.fallback or 'usual'} | {s.widening()} | "
-                        f"error | | {o.error} |")
+                        f"error | | | {o.error} |")
             continue
         counts = " / ".join(str(o.states[k] + (o.states['final'] if k == 'flush' else 0))
                             for k in ("flush", "reordered", "at exit"))
         what = "; ".join(f"{k} ({n})" for k, n in o.problems.most_common())
         rows.append(f"| {s.fs} | {RUNS[s.run].name} | {s.fallback or 'usual'} | {s.widening()} | {counts} | "
-                    f"{o.bad_states} | {what} |")
+                    f"{o.bad_states} | {o.worst or ''} | {what} |")
     return "\n".join(rows) + "\n"
 
 
