@@ -711,6 +711,11 @@ def summary_line(outcome):
     return line
 
 
+def run_title(scenario):
+    title = RUNS[scenario.run].name
+    return title + " (large images)" if scenario.images == "large" else title
+
+
 def markdown(outcomes):
     rows = ["| file system | run | path | widening | states (flush / reordered / at exit) | bad states "
             "| most in one state | what |",
@@ -718,13 +723,13 @@ def markdown(outcomes):
     for o in outcomes:
         s = o.scenario
         if o.error:
-            rows.append(f"| {s.fs} | {RUNS[s.run].name} | {s.fallback or 'usual'} | {s.widening()} | "
+            rows.append(f"| {s.fs} | {run_title(s)} | {s.fallback or 'usual'} | {s.widening()} | "
                         f"error | | | {o.error} |")
             continue
         counts = " / ".join(str(o.states[k] + (o.states['final'] if k == 'flush' else 0))
                             for k in ("flush", "reordered", "at exit"))
         what = "; ".join(f"{k} ({n})" for k, n in o.problems.most_common())
-        rows.append(f"| {s.fs} | {RUNS[s.run].name} | {s.fallback or 'usual'} | {s.widening()} | {counts} | "
+        rows.append(f"| {s.fs} | {run_title(s)} | {s.fallback or 'usual'} | {s.widening()} | {counts} | "
                     f"{o.bad_states} | {o.worst or ''} | {what} |")
     return "\n".join(rows) + "\n"
 
