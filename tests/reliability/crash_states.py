@@ -360,17 +360,19 @@ class OtherProgramFsync(threading.Thread):
     file of its own and calls fsync, as a database or a mail program would:
     every call commits the file system's journal."""
 
-    def __init__(self, path, interval_ms):
+    def __init__(self, path, interval_ms, seconds=None):
         super().__init__(daemon=True)
         self.path = path
         self.interval = interval_ms / 1000
+        self.seconds = seconds
         self.stop = threading.Event()
         self.calls = 0
 
     def run(self):
         fd = os.open(self.path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+        end = time.monotonic() + self.seconds if self.seconds else None
         try:
-            while not self.stop.wait(self.interval):
+            while not self.stop.wait(self.interval) and (end is None or time.monotonic() < end):
                 os.write(fd, b".")
                 os.fsync(fd)
                 self.calls += 1
@@ -480,7 +482,9 @@ def logged_run(scenario, work, args):
                     return (disk, os.path.relpath(path, where))
             raise RuntimeError(f"{path} lies on no logged disk")
 
+        planning = time.monotonic()
         mapping = [(locate(s), locate(d)) for s, d in relib.plan(source, dest, *options)]
+        planning = time.monotonic() - planning
         if not mapping:
             raise RuntimeError("the run plans no image")
 
@@ -488,7 +492,15 @@ def logged_run(scenario, work, args):
         try:
             os.write(mark, b"start")
             if scenario.other_fsync_ms:
-                fsyncer = OtherProgramFsync(os.path.join(mounts[0], "other", "journal"), scenario.other_fsync_ms)
+                # The other program ends before the run's last five images are
+                # named (the plan takes as long as the run's own walk), so that
+                # what the run itself makes durable at its end is seen on its
+                # own: by a late fsync of the other, it would be by chance.
+                seconds = None
+                if scenario.delay_ms:
+                    seconds = planning + (len(mapping) - 5) * scenario.delay_ms / 1000
+                fsyncer = OtherProgramFsync(os.path.join(mounts[0], "other", "journal"), scenario.other_fsync_ms,
+                                            seconds)
                 fsyncer.start()
             started = time.monotonic()
             code, stderr = relib.run_cli(source, dest, *options,
