@@ -195,6 +195,10 @@ def matrix():
     return scenarios
 
 
+class SetupError(RuntimeError):
+    """This machine failed to set a run up: nothing about the program."""
+
+
 def tool(name):
     return shutil.which(name, path=TOOL_PATH)
 
@@ -429,7 +433,7 @@ def logged_run(scenario, work, args):
         make_file_system(disk_fs, bases[disk])
         mounted = Mounted(bases[disk], mounts[disk], disk_fs, "")
         if mounted.problem:
-            raise RuntimeError(f"{disk_fs.name}: cannot mount a new file system: {mounted.problem}")
+            raise SetupError(f"{disk_fs.name}: cannot mount a new file system: {mounted.problem}")
         try:
             if disk == source_disk:
                 shutil.copytree(images, os.path.join(mounts[disk], "src"))
@@ -458,7 +462,7 @@ def logged_run(scenario, work, args):
         deadline = time.monotonic() + 10
         while not os.path.exists(os.path.join(fuse_folder, "0")):
             if daemon.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("write-log-fs did not come up: " +
+                raise SetupError("write-log-fs did not come up: " +
                                    daemon.stderr.read().decode("utf-8", "replace"))
             time.sleep(0.02)
         for disk, disk_fs in file_systems.items():
@@ -468,9 +472,14 @@ def logged_run(scenario, work, args):
                                if o)
             result = mount(devices[disk], mounts[disk], disk_fs.kind, options)
             if result.returncode != 0:
-                raise RuntimeError(f"mount {disk_fs.name} -o {options}: "
+                raise SetupError(f"mount {disk_fs.name} -o {options}: "
                                    + result.stderr.decode("utf-8", "replace"))
             mounted_at.append(mounts[disk])
+
+        on_disk = describe_tree(mounts[source_disk])
+        differing = [rel for (_, rel), state in originals.items() if on_disk.get(rel) != state]
+        if differing:
+            raise SetupError(f"the logged disk does not hold the file set put on it: {differing[:3]}")
 
         source = os.path.join(mounts[source_disk], "src")
         dest = source if run.in_place else os.path.join(mounts[0], "dst")
@@ -631,6 +640,7 @@ class Outcome:
     flushes: int = 0
     seconds: float = 0.0
     error: str = ""
+    setup_failed: bool = False
 
     @property
     def bad_states(self):
@@ -696,6 +706,7 @@ def check_scenario(scenario, args, seed):
         builder.close()
     except (RuntimeError, OSError, subprocess.SubprocessError, ValueError) as error:
         outcome.error = str(error)
+        outcome.setup_failed = isinstance(error, SetupError)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     outcome.seconds = time.monotonic() - started
@@ -798,6 +809,9 @@ def main():
     outcomes = []
     for scenario in scenarios:
         outcome = check_scenario(scenario, args, args.seed)
+        if outcome.setup_failed:
+            print(f"{scenario.name}: setting up failed, once more: {outcome.error}", flush=True)
+            outcome = check_scenario(scenario, args, args.seed)
         outcomes.append(outcome)
         print(summary_line(outcome), flush=True)
         for example in outcome.examples:
