@@ -461,9 +461,10 @@ def logged_run(scenario, work, args):
     try:
         deadline = time.monotonic() + 10
         while not os.path.exists(os.path.join(fuse_folder, "0")):
-            if daemon.poll() is not None or time.monotonic() > deadline:
-                raise SetupError("write-log-fs did not come up: " +
-                                   daemon.stderr.read().decode("utf-8", "replace"))
+            if daemon.poll() is not None:
+                raise SetupError("write-log-fs ended at once: " + daemon.stderr.read().decode("utf-8", "replace"))
+            if time.monotonic() > deadline:
+                raise SetupError("write-log-fs did not show its images within 10 s")
             time.sleep(0.02)
         for disk, disk_fs in file_systems.items():
             devices[disk] = attach(os.path.join(fuse_folder, str(disk)))
@@ -472,8 +473,7 @@ def logged_run(scenario, work, args):
                                if o)
             result = mount(devices[disk], mounts[disk], disk_fs.kind, options)
             if result.returncode != 0:
-                raise SetupError(f"mount {disk_fs.name} -o {options}: "
-                                   + result.stderr.decode("utf-8", "replace"))
+                raise SetupError(f"mount {disk_fs.name} -o {options}: " + result.stderr.decode("utf-8", "replace"))
             mounted_at.append(mounts[disk])
 
         on_disk = describe_tree(mounts[source_disk])
@@ -723,7 +723,10 @@ def summary_line(outcome):
     states = sum(outcome.states.values())
     kinds = ", ".join(f"{k} {n}" for k, n in sorted(outcome.states.items()))
     line = (f"{s.name}: run {record.seconds:.1f} s, exit {record.returncode}, {outcome.writes} writes, "
-            f"{outcome.flushes} flushes; {states} states ({kinds}); bad {outcome.bad_states}")
+            f"{outcome.flushes} flushes")
+    if record.fsync_calls:
+        line += f" ({record.fsync_calls} fsyncs of the other program)"
+    line += f"; {states} states ({kinds}); bad {outcome.bad_states}"
     if outcome.worst:
         line += f" (up to {outcome.worst} problems in one)"
     if outcome.problems:
