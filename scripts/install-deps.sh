@@ -17,12 +17,13 @@ for arg in "$@"; do
         # checkers (desktop-file-utils, appstream, man-db); running them, DCMTK's
         # tools, pydicom's files, an X server with xdotool, ImageMagick and the
         # X utilities for the real-window tests, the Clang tools, FUSE's FAT
-        # and locale sources.
+        # and locale sources; FUSE 3 and the ext4, XFS and btrfs tools for
+        # the power-cut suite.
         --test)    packages="$packages libgtest-dev python3 python3-pydicom dcmtk
                                 desktop-file-utils appstream man-db file locales
                                 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
                                 clang clang-format clang-tidy libclang-rt-14-dev
-                                fusefat dosfstools" ;;
+                                fusefat dosfstools fuse3 libfuse3-dev e2fsprogs xfsprogs btrfs-progs" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;

@@ -18,7 +18,9 @@
  *   FAULTSHIM_ERRNO   the error to return: a name such as ENOSPC, or a number.
  *                     Without it the call is not failed, only the action runs.
  *   FAULTSHIM_ACTION  "rename:FROM:TO": rename FROM to TO just before the faulted call,
- *                     then let the call run (a file or folder vanishing mid-run)
+ *                     then let the call run (a file or folder vanishing mid-run);
+ *                     "sleep:MS": wait MS milliseconds before each faulted call
+ *                     (a slow disk or network: a run stretched over seconds)
  *   FAULTSHIM_LOG     a file that gets one line per fault: "<call> <errno> <path>"
  *
  * Further rules, each counting on its own, take the suffixes _2, _3 and _4
@@ -36,6 +38,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #define SHIM_EXPORT __attribute__((visibility("default")))
@@ -200,9 +203,25 @@ static int Watched(const struct Rule* rule, const char* key, const char* path1, 
     return 1;
 }
 
-static void RunAction(const char* action)
+static void Sleep(const char* milliseconds)
 {
-    if (!action || strncmp(action, "rename:", 7) != 0)
+    const long ms = atol(milliseconds);
+    struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+/* first: whether this is the first call the rule fires on. A rename happens
+   once; a wait before every call. */
+static void RunAction(const char* action, int first)
+{
+    if (action && strncmp(action, "sleep:", 6) == 0) {
+        const int saved = errno;
+        Sleep(action + 6);
+        errno = saved;
+        return;
+    }
+    if (!first || !action || strncmp(action, "rename:", 7) != 0)
         return;
     char buffer[4096];
     snprintf(buffer, sizeof buffer, "%s", action + 7);
@@ -243,8 +262,7 @@ static int FaultOpen(const char* op, const char* path1, const char* path2, int c
         const long index = ++rule->seen;
         if (index < rule->nth || (rule->times > 0 && index >= rule->nth + rule->times))
             continue;
-        if (index == rule->nth)
-            RunAction(rule->action);
+        RunAction(rule->action, index == rule->nth);
         if (error == 0 && (rule->error != 0 || rule->action)) {
             error = rule->error;
             LogFault(op, rule->error, path1);
