@@ -8,8 +8,9 @@
 # vantrel.exe runs; the installed vantrel-cli.exe renames a real file set
 # with the names the Linux build gives; a silent uninstall then leaves no
 # file, no shortcut, no registry key, and the PATH as the user has it. At
-# last /NOPATH installs without touching the PATH, and the uninstaller, run
-# by hand while vantrel.exe runs, asks to close it and retries.
+# last /NOPATH, and a PATH too long to rewrite safely, leave the PATH as it
+# is, and the uninstaller, run by hand while vantrel.exe runs, asks to close
+# it and retries.
 # Skips (77) where Xvfb or xdotool, which run and close vantrel.exe, are
 # missing.
 #   installer.sh WINE PREFIX SETUP.exe NAMES
@@ -140,6 +141,9 @@ version=$(basename "$setup" | sed -n 's/^Vantrel-\(.*\)-setup\.exe$/\1/p')
 folder=$(unix_path "$(windows_folder LOCALAPPDATA)\\Programs\\Vantrel")
 shortcut=$(unix_path "$(windows_folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Vantrel.lnk")
 [ -n "$folder" ] && [ -n "$shortcut" ] || fail "no per-user folders in $prefix"
+# What an interrupted run left in this prefix goes first.
+rm -rf "$folder" "$shortcut"
+"$wine" reg delete "$key" /f >/dev/null 2>&1
 [ ! -e "$folder" ] || fail "$folder is there before the install"
 
 # The user's PATH before: a variable in it, so it must stay REG_EXPAND_SZ.
@@ -235,9 +239,28 @@ wait_until_gone
 [ "$(user_path)" = "REG_EXPAND_SZ C:\\Later;$user_entries" ] || fail "the uninstall left the PATH as $(user_path)"
 
 # /NOPATH: the PATH stays as it is.
-set_user_path "$user_entries"
 "$wine" "$setup" /S /NOPATH || fail "the silent install with /NOPATH failed"
-[ "$(user_path)" = "REG_EXPAND_SZ $user_entries" ] || fail "/NOPATH changed the PATH to $(user_path)"
+[ "$(user_path)" = "REG_EXPAND_SZ C:\\Later;$user_entries" ] || fail "/NOPATH changed the PATH to $(user_path)"
+"$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall failed"
+wait_until_gone
+[ "$(user_path)" = "REG_EXPAND_SZ C:\\Later;$user_entries" ] || fail "the uninstall changed the PATH to $(user_path)"
+
+# A PATH too long for the installer's strings (1024 characters) is left
+# exactly as it is, rather than rewritten from a cut copy.
+long_entries="$user_entries$(printf ';C:\\Tools\\%04d' $(seq 1 100))"
+set_user_path "$long_entries"
+"$wine" "$setup" /S || fail "the silent install with a long PATH failed"
+[ "$(user_path)" = "REG_EXPAND_SZ $long_entries" ] || fail "the installer changed a PATH too long to rewrite"
+"$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall failed"
+wait_until_gone
+[ "$(user_path)" = "REG_EXPAND_SZ $long_entries" ] || fail "the uninstaller changed a PATH too long to rewrite"
+
+# A PATH that ends in ";", as Windows sets it up for a new user, gets the
+# entry before that end and has it back afterwards.
+windows_apps='%USERPROFILE%\AppData\Local\Microsoft\WindowsApps;'
+set_user_path "$windows_apps"
+"$wine" "$setup" /S || fail "the silent install failed"
+[ "$(user_path)" = "REG_EXPAND_SZ $windows_apps$bin;" ] || fail "the PATH is $(user_path), not $windows_apps$bin;"
 
 # Interactively, while vantrel.exe runs, the uninstaller asks to close it
 # and retry: "Uninstall", the question (nothing removed yet), Vantrel
@@ -261,5 +284,5 @@ while kill -0 "$uninstaller" 2>/dev/null; do
     tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "the uninstaller did not close"; sleep 0.2
 done
 wait_until_gone
-[ "$(user_path)" = "REG_EXPAND_SZ $user_entries" ] || fail "the uninstall changed the PATH to $(user_path)"
+[ "$(user_path)" = "REG_EXPAND_SZ $windows_apps" ] || fail "the uninstall left the PATH as $(user_path)"
 echo "installed, refused to uninstall while vantrel.exe ran (silently with status 2, interactively until Retry), renamed 31 files with the installed vantrel-cli.exe, uninstalled without a trace"
