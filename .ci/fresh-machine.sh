@@ -38,6 +38,9 @@ took() { echo "$(($(now) - $1)) s"; }
 # steps in the chroot. $1 is the chroot.
 inside() {
     local root=$1
+    # The chroot's / a mount point, as on a machine: tests that make mount
+    # namespaces of their own need it.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --bind /dev "$root/dev"

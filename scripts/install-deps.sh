@@ -10,7 +10,7 @@ set -eu
 
 # Building and running: the compiler, CMake, DCMTK and Qt 6 (whose CMake
 # files want OpenGL's headers). Nothing that only tests need.
-packages="build-essential cmake pkg-config libdcmtk-dev qt6-base-dev libgl-dev"
+packages="build-essential cmake libdcmtk-dev qt6-base-dev libgl-dev"
 for arg in "$@"; do
     case "$arg" in
         # Configuring the tests needs GoogleTest, python3 and the packaging

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -32,6 +33,22 @@ struct CliResult
     std::string err;
 };
 
+// The program where the user "nobody" can start it. The build may lie in a
+// folder closed to others (a clone in root's home: /root is 0700 on Debian),
+// so a copy goes into a temporary folder that anyone may enter.
+const std::string& ProgramForNobody()
+{
+    static const TempDir folder;
+    static const std::string program = [] {
+        const std::string copy = folder / "vantrel-cli";
+        fixtures::WriteBytes(copy, ReadBytes(VANTREL_CLI));
+        if (::chmod(folder.Path().c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot open " + copy + " to other users");
+        return copy;
+    }();
+    return program;
+}
+
 // Runs the program with `args` and the test's environment plus `env`
 // ("NAME=value" each); its standard streams go to files, so that it sees no
 // terminal, as in a script. `asNobody` runs it as the unprivileged user
@@ -42,7 +59,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
     const std::string outPath = capture / "stdout";
     const std::string errPath = capture / "stderr";
     std::vector<char*> argv;
-    std::string program = VANTREL_CLI;
+    const bool dropRoot = asNobody && ::geteuid() == 0;
+    std::string program = dropRoot ? ProgramForNobody() : VANTREL_CLI;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)
@@ -64,8 +82,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
         if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0)
             ::_exit(126);
         constexpr uid_t kNobody = 65534;
-        if (asNobody && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
