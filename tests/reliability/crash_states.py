@@ -33,6 +33,7 @@ status 1 when any state breaks a rule, 77 when this machine cannot run it
 
 import argparse
 import concurrent.futures
+import ctypes
 import hashlib
 import os
 import queue
@@ -240,6 +241,19 @@ def why_not_here(args, scenarios):
         if kind not in known and subprocess.run(["modprobe", kind], capture_output=True).returncode != 0:
             return f"the kernel does not offer {kind}"
     return None
+
+
+def private_mounts():
+    """Gives this process a mount namespace of its own, private to it: a
+    program that copies the machine's mounts meanwhile (unshare, a container
+    starting) holds no copy of the disks mounted here, which would keep them
+    busy, and whatever is left mounted goes when the process ends.
+    Returns whether it could."""
+    clone_newns, ms_rec, ms_private = 0x00020000, 0x4000, 1 << 18
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(clone_newns) != 0:
+        return False
+    return libc.mount(b"none", b"/", None, ms_rec | ms_private, None) == 0
 
 
 def image_folder():
@@ -806,6 +820,8 @@ def main():
         print(f"skipped: {reason}")
         return SKIPPED
 
+    if not private_mounts():
+        print("note: no mount namespace of its own; the disks are mounted where every program sees them")
     print(f"vantrel-cli: {args.cli}\nseed {args.seed}, at most {args.flush_states} flush and "
           f"{args.reordered} reordered states per scenario, {args.jobs} checks at a time", flush=True)
     started = time.monotonic()
