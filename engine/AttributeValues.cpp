@@ -65,7 +65,7 @@ void DecodeUnknownRepresentation(DcmItem& item, const DcmTagKey& tag)
         return;
     // The item takes over the new element and frees the old one.
     if (item.insert(decoded.get(), OFTrue).good())
-        decoded.release();
+        static_cast<void>(decoded.release());
 }
 
 } // namespace attributevalues

@@ -7,6 +7,9 @@
 #include "engine/Messages.h"
 #include "engine/PathResolve.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,26 +100,12 @@ TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
     EXPECT_EQ(DestNames(job), ExpectedNames(false));
 }
 
-// Zero bytes at the end are padding the toolkit reads past: no warning.
-TEST_P(DicomDirVariant, ZeroBytesAfterItsEndGiveNoWarning)
-{
-    TempDir dir;
-    fixtures::CopyPydicomFileSet(dir / "src");
-    fixtures::WriteBytes(dir / "src/DICOMDIR",
-                         fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam()) +
-                             std::string(64, '\0'));
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(DestNames(job), ExpectedNames(false));
-    EXPECT_TRUE(job.Warnings().empty());
-}
-
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirVariant,
-                         ::testing::Values("DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
+                         ::testing::Values("DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
                                            "DICOMDIR-nooffset"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
-                             const std::string name = param.param;
-                             return name.size() > 9 ? name.substr(9) : std::string("original");
+                             std::string name = std::string(param.param).substr(9);
+                             return name;
                          });
 
 class DicomDirWithTrailingBytes : public ::testing::TestWithParam<const char*>
@@ -134,15 +123,38 @@ TEST_P(DicomDirWithTrailingBytes, AreLeftOutWithAWarning)
                          fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam()) +
                              "TRAILING JUNK\n");
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const RunSettings settings = Settings(dir / "src", dir / "out");
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    job.Run(settings, feedback);
     EXPECT_EQ(DestNames(job), ExpectedNames(false));
     EXPECT_TRUE(feedback.Errors().empty());
     EXPECT_EQ(feedback.warnings, std::vector<std::string>{Messages::kDicomDirTrailingBytes});
     ASSERT_EQ(feedback.warningDetails.size(), 1u);
-    EXPECT_NE(feedback.warningDetails[0].find(dir / "src/DICOMDIR"), std::string::npos);
+    EXPECT_NE(feedback.warningDetails[0].find(settings.m_dicomDirPath), std::string::npos);
     EXPECT_EQ(ListTree(dir / "out"), Sorted(ExpectedNames(false)));
+}
+
+// Zero bytes at the end are padding where the toolkit reads past them (DCMTK
+// 3.6.7): no warning. Where it stops at them (3.6.9), they are bytes after
+// the DICOMDIR like any other. Either way every record is used.
+TEST_P(DicomDirWithTrailingBytes, OfZeroAreReadPastOrLeftOut)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fixtures::WriteBytes(dir / "src/DICOMDIR",
+                         fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam()) +
+                             std::string(64, '\0'));
+    DcmFileFormat file;
+    const bool toolkitReadsPast = file.loadFile(OFFilename((dir / "src/DICOMDIR").c_str(), OFTrue)).good();
+    CRenameJob job;
+    job.Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    std::vector<std::string> warnings;
+    for (const RunWarning& warning : job.Warnings())
+        warnings.push_back(warning.text);
+    EXPECT_EQ(warnings, toolkitReadsPast ? std::vector<std::string>()
+                                         : std::vector<std::string>{Messages::kDicomDirTrailingBytes});
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirWithTrailingBytes,
