@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "NamingHeader.h"
 #include "ExplicitVr.h"
+#include "ToolkitErrors.h"
 #include "TopLevelElements.h"
 
 #include "platform/FileServices.h"
@@ -11,6 +12,7 @@
 #include <dcmtk/dcmdata/dcistrmb.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -115,9 +117,18 @@ std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
         return nullptr;
     const bool wholeFile = bytes.size() < kHeaderBlock;
     bool complete = false;
-    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
-        if (auto dataset = ParseDataSet(*naming))
-            return dataset;
+    {
+        // A fault this parse meets shows again in the file's own parse,
+        // which tells it for the image.
+        const ToolkitErrorScope toldLater;
+        if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
+            if (auto dataset = ParseDataSet(*naming))
+                return dataset;
+    }
+    // Bytes that the block's end cut short are no fault of the file.
+    std::optional<ToolkitErrorScope> cutShort;
+    if (!wholeFile)
+        cutShort.emplace();
     std::unique_ptr<DcmDataset> dataset = ParseFileStart(bytes, wholeFile, complete);
     return complete ? std::move(dataset) : nullptr;
 }

@@ -16,4 +16,13 @@ public:
     // have. `details` (may be empty) says what the user needs to act: which
     // file, and the system's reason.
     virtual void ShowError(const std::string& text, const std::string& details) = 0;
+
+    // Tells of a fault that does not stop the run, such as an image whose
+    // header could not be read whole (it is named from what was read). A
+    // front end may leave it unshown: the dialog does.
+    virtual void ShowWarning(const std::string& text) { static_cast<void>(text); }
+
+    // How this front end names the option that puts the series date into
+    // each name, for the hint after two images got the same name.
+    virtual std::string DateOptionName() const { return "\"Use Date in Filenames\""; }
 };
