@@ -3,10 +3,15 @@
 
 #include "platform/ConsoleText.h"
 
+#include <utility>
+
 #include <unistd.h>
 
-TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus)
-    : m_stream(stream), m_isTerminal(::isatty(::fileno(stream)) == 1), m_everyStatus(everyStatus)
+TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus, std::string program)
+    : m_stream(stream),
+      m_program(std::move(program)),
+      m_isTerminal(::isatty(::fileno(stream)) == 1),
+      m_everyStatus(everyStatus)
 {
 }
 
@@ -43,6 +48,16 @@ void TerminalFeedback::ShowError(const std::string& text, const std::string& det
     WriteLine(text);
     if (!details.empty())
         WriteLine(details);
+}
+
+void TerminalFeedback::ShowWarning(const std::string& text)
+{
+    // Above the progress line, which goes on below it.
+    if (m_lineOpen) {
+        std::fputs("\r\033[K", m_stream);
+        m_lineOpen = false;
+    }
+    WriteLine(m_program + ": " + text);
 }
 
 void TerminalFeedback::Finish()
