@@ -12,4 +12,8 @@ void PrepareConsole()
 {
 }
 
+void UseParentConsole()
+{
+}
+
 } // namespace platform
