@@ -103,7 +103,7 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     if (CRenameJob::MovesFiles(settings) && platform::OnSameFileSystem(settings.m_sourceFolder, folder))
         return check;
     platform::FreeSpace space;
-    if (!platform::GetFreeSpace(folder, space))
+    if (!platform::QueryFreeSpace(folder, space))
         return check;
     for (const PlannedTransfer& transfer : plan) {
         std::uint64_t size = 0;

@@ -38,7 +38,7 @@ struct FreeSpace
 };
 
 // False when the folder cannot be asked.
-bool GetFreeSpace(const std::string& folder, FreeSpace& space);
+bool QueryFreeSpace(const std::string& folder, FreeSpace& space);
 
 // Whether this user may create files in the existing folder `folder` (also
 // false on a file system mounted read-only).

@@ -46,7 +46,7 @@ NameLimit GetNameLimit(const std::string& folder)
     return limit;
 }
 
-bool GetFreeSpace(const std::string& folder, FreeSpace& space)
+bool QueryFreeSpace(const std::string& folder, FreeSpace& space)
 {
     struct statvfs info
     {};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/FileSystemInfo.h"
 
+#include "platform/FileServices.h" // windows.h, without the macros that clash with these names
 #include "platform/win32/Unicode.h"
 #include "platform/win32/WindowsApi.h"
 
@@ -71,7 +72,7 @@ NameLimit GetNameLimit(const std::string& folder)
     return limit;
 }
 
-bool GetFreeSpace(const std::string& folder, FreeSpace& space)
+bool QueryFreeSpace(const std::string& folder, FreeSpace& space)
 {
     const std::wstring wide = LongPath(folder);
     ULARGE_INTEGER available{};

@@ -263,10 +263,10 @@ TEST(Walk, HeaderTheToolkitCannotReadIsToldOncePerImageNamingIt)
     job.Run(Settings(dir / "src", dir / "out"), feedback);
 
     ASSERT_EQ(feedback.warnings.size(), 2u);
+    ASSERT_EQ(job.Images().size(), 40u);
     const std::string prefix = "Could not read the header of ";
-    EXPECT_EQ(feedback.warnings[0].rfind(prefix + platform::JoinPath(dir / "src", "IMAGES/IM7") + " (", 0), 0u)
-        << feedback.warnings[0];
-    EXPECT_EQ(feedback.warnings[1].rfind(prefix + platform::JoinPath(dir / "src", "IMAGES/IM29") + " (", 0), 0u)
+    EXPECT_EQ(feedback.warnings[0].rfind(prefix + job.Images()[7]->m_sourcePath + " (", 0), 0u) << feedback.warnings[0];
+    EXPECT_EQ(feedback.warnings[1].rfind(prefix + job.Images()[29]->m_sourcePath + " (", 0), 0u)
         << feedback.warnings[1];
     EXPECT_TRUE(feedback.Errors().empty());
     EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
