@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setlocale(LC_ALL, "");
-    ConfigureDicomLogging(false);
+    ConfigureDicomLogging(ToolkitMessages::Errors);
     RunSettings settings;
     settings.m_sourceFolder = argv[1];
     settings.m_destFolder = settings.m_sourceFolder + "/renamed";

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setlocale(LC_ALL, "");
-    ConfigureDicomLogging(false);
+    ConfigureDicomLogging(ToolkitMessages::Errors);
     const std::string source = argv[1];
     const std::string dicomDirPath = fileset::FindDicomDir(source);
     if (dicomDirPath.empty() || !IsDicomDictionaryLoaded()) {

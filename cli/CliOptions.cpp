@@ -3,8 +3,6 @@
 
 #include "ExitStatus.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -16,21 +14,22 @@ struct OptionDeclaration
     char shortName;
     const char* longName;
     bool CliOptions::*flag;
-    bool inSynopsis; // shown in the usage line
     const char* help;
 };
 
 const OptionDeclaration kOptions[] = {
-    {'d', "date", &CliOptions::useDate, true, "put the series date (YYYY-MM-DD) into each name"},
-    {'D', "delete-source", &CliOptions::deleteSource, true,
+    {'d', "date", &CliOptions::useDate, "put the series date (YYYY-MM-DD) into each name"},
+    {'D', "delete-source", &CliOptions::deleteSource,
      "move the images, then delete the DICOMDIR and the emptied files and folders they came from"},
-    {'n', "dry-run", &CliOptions::dryRun, true,
+    {'n', "dry-run", &CliOptions::dryRun,
      "change nothing; print each source path, a TAB and its destination path, and warn about destinations "
-     "that are already taken"},
-    {'v', "verbose", &CliOptions::verbose, false,
-     "also show the DICOM toolkit's warnings and, when standard error is not a terminal, a line per image"},
-    {'h', "help", &CliOptions::showHelp, false, "show this help and exit"},
-    {'V', "version", &CliOptions::showVersion, false, "show the version and exit"},
+     "that are already taken, names too long for the destination, and a destination folder that is missing, "
+     "not a folder, not writable or short of space for the copies"},
+    {'v', "verbose", &CliOptions::verbose,
+     "also show the DICOM toolkit's own messages about the files it reads and, when standard error is not a "
+     "terminal, a line per image"},
+    {'h', "help", &CliOptions::showHelp, "show this help and exit"},
+    {'V', "version", &CliOptions::showVersion, "show the version and exit"},
 };
 
 constexpr std::size_t kHelpColumn = 24;
@@ -63,48 +62,108 @@ std::string Wrap(std::string lead, const std::string& text, std::size_t indent)
 
 } // namespace
 
-bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)
-{
-    std::vector<option> longOptions;
-    std::string shortOptions = "+"; // stop at the first folder
-    for (const OptionDeclaration& declared : kOptions) {
-        longOptions.push_back({declared.longName, no_argument, nullptr, declared.shortName});
-        shortOptions += declared.shortName;
-    }
-    longOptions.push_back({nullptr, 0, nullptr, 0});
+namespace {
 
-    options = CliOptions{};
-    opterr = 0; // the caller words the error
-    optind = 1;
-    int option = 0;
-    while ((option = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
-        const OptionDeclaration* found = nullptr;
-        for (const OptionDeclaration& declared : kOptions)
-            if (option == declared.shortName)
-                found = &declared;
+const OptionDeclaration* FindShort(char name)
+{
+    for (const OptionDeclaration& declared : kOptions)
+        if (declared.shortName == name)
+            return &declared;
+    return nullptr;
+}
+
+// The option that `name` (the text after "--", without any "=value") names:
+// its whole long name, or a beginning that only one long name has. Sets
+// `error` when there is none, or more than one.
+const OptionDeclaration* FindLong(const std::string& name, std::string& error)
+{
+    std::vector<const OptionDeclaration*> candidates;
+    for (const OptionDeclaration& declared : kOptions) {
+        if (name == declared.longName)
+            return &declared;
+        if (!name.empty() && std::string(declared.longName).compare(0, name.size(), name) == 0)
+            candidates.push_back(&declared);
+    }
+    if (candidates.size() == 1)
+        return candidates.front();
+    if (candidates.empty()) {
+        error = "unknown option '--" + name + "'";
+    } else {
+        error = "option '--" + name + "' is ambiguous; possibilities:";
+        for (const OptionDeclaration* candidate : candidates)
+            error += std::string(" '--") + candidate->longName + "'";
+    }
+    return nullptr;
+}
+
+// One argument that starts with "-" (and is more than "-"): a long option,
+// or one or more short ones together ("-dn").
+bool TakeOption(const std::string& argument, CliOptions& options, std::string& error)
+{
+    if (argument.compare(0, 2, "--") == 0) {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionDeclaration* found = FindLong(name, error);
+        if (!found)
+            return false;
+        if (equals != std::string::npos) {
+            error = std::string("option '--") + found->longName + "' takes no value";
+            return false;
+        }
+        options.*(found->flag) = true;
+        return true;
+    }
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+        const OptionDeclaration* found = FindShort(argument[i]);
         if (!found) {
-            if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = std::string("unknown option '") + argv[optind - 1] + "'";
+            error = std::string("unknown option '-") + argument[i] + "'";
             return false;
         }
         options.*(found->flag) = true;
     }
+    return true;
+}
+
+} // namespace
+
+bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)
+{
+    // Options may stand anywhere among the folders, as with GNU tools; "--"
+    // ends them, so that a folder may begin with "-". Nothing depends on the
+    // environment (POSIXLY_CORRECT) or on the C library's getopt.
+    options = CliOptions{};
+    std::vector<std::string> folders;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i] ? argv[i] : "";
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+#ifdef _WIN32
+            // The help switch of Windows' own commands.
+            if (!optionsEnded && argument == "/?") {
+                options.showHelp = true;
+                continue;
+            }
+#endif
+            folders.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (!TakeOption(argument, options, error)) {
+            return false;
+        }
+    }
     if (options.showHelp || options.showVersion)
         return true;
 
-    const int operands = argc - optind;
-    if (operands < 1) {
+    if (folders.empty()) {
         error = "missing SOURCE folder";
         return false;
     }
-    if (operands > 2) {
-        error = std::string("unexpected argument '") + argv[optind + 2] + "'";
+    if (folders.size() > 2) {
+        error = "unexpected argument '" + folders[2] + "'";
         return false;
     }
-    options.source = argv[optind];
-    options.destination = operands == 2 ? argv[optind + 1] : options.source;
+    options.source = folders[0];
+    options.destination = folders.size() == 2 ? folders[1] : options.source;
     if (options.source.empty() || options.destination.empty()) {
         error = "a folder name cannot be empty";
         return false;
@@ -116,8 +175,7 @@ std::string CliUsage(const char* program, bool full)
 {
     std::string usage = std::string("Usage: ") + program;
     for (const OptionDeclaration& declared : kOptions)
-        if (declared.inSynopsis)
-            usage += std::string(" [--") + declared.longName + "]";
+        usage += std::string(" [--") + declared.longName + "]";
     usage += " SOURCE [DESTINATION]\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";
@@ -126,13 +184,17 @@ std::string CliUsage(const char* program, bool full)
              "self-describing name: PATIENT.MODALITY.STUDY.SERIES.INSTANCE[.DATE].IMA\n"
              "\n"
              "SOURCE must hold the file set's DICOMDIR. DESTINATION defaults to SOURCE, in\n"
-             "which case the images are renamed in place (moved).\n"
+             "which case the images are renamed in place (moved). Options may stand anywhere\n"
+             "among the folders; '--' ends them.\n"
              "\n";
     for (const OptionDeclaration& declared : kOptions) {
         std::string lead = std::string("  -") + declared.shortName + ", --" + declared.longName;
         lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
         usage += Wrap(lead, declared.help, kHelpColumn);
     }
+#ifdef _WIN32
+    usage += Wrap(std::string("  /?").append(kHelpColumn - 4, ' '), "the same as --help", kHelpColumn);
+#endif
     usage += "\n"
              "Existing files are never overwritten.\n"
              "\n"

@@ -24,5 +24,6 @@ inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitUsage, "usage error, no readable DICOMDIR, or no DICOM data dictionary"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
-    {kExitPlanCollides, "--dry-run only: some destinations are taken, the run would stop there"},
+    {kExitPlanCollides, "--dry-run only: some destinations are taken or their names too long, or the destination "
+                        "folder cannot take the images; the run would stop there"},
 };

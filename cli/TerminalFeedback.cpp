@@ -3,8 +3,13 @@
 
 #include "platform/ConsoleText.h"
 
-TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus)
-    : m_stream(stream), m_isTerminal(platform::IsTerminal(stream)), m_everyStatus(everyStatus)
+#include <utility>
+
+TerminalFeedback::TerminalFeedback(std::FILE* stream, bool everyStatus, std::string program)
+    : m_stream(stream),
+      m_program(std::move(program)),
+      m_isTerminal(platform::IsTerminal(stream)),
+      m_everyStatus(everyStatus)
 {
 }
 
@@ -45,8 +50,12 @@ void TerminalFeedback::ShowError(const std::string& text, const std::string& det
 
 void TerminalFeedback::ShowWarning(const std::string& text, const std::string& details)
 {
-    Finish();
-    WriteLine("Warning: " + text);
+    // Above the progress line, which goes on below it.
+    if (m_lineOpen) {
+        std::fputs("\r\033[K", m_stream);
+        m_lineOpen = false;
+    }
+    WriteLine(m_program + ": " + text);
     if (!details.empty())
         WriteLine(details);
 }

@@ -27,35 +27,70 @@ const char* ProgramName(const char* argv0)
     return argv0 && slash != std::string::npos ? argv0 + slash + 1 : "vantrel-cli";
 }
 
-// Prints the plan on stdout, and on stderr what the run would go on past
-// and every destination it would stop at.
-int PrintPlan(const std::vector<PlannedTransfer>& plan, const std::vector<RunWarning>& warnings, const char* program)
+std::string Quoted(const std::string& folder)
+{
+    return "'" + folder + "'";
+}
+
+// Warns on stderr of what in the destination folder would stop the real run.
+bool WarnOfDestination(const DestinationCheck& check, const std::string& folder, const char* program)
+{
+    const std::string prefix = std::string(program) + ": destination folder " + Quoted(folder);
+    if (check.missing)
+        platform::WriteText(stderr, prefix + " does not exist.\n");
+    if (check.notAFolder)
+        platform::WriteText(stderr, prefix + " is not a folder.\n");
+    if (check.notWritable)
+        platform::WriteText(stderr, prefix + " is not writable.\n");
+    if (check.lacksSpace)
+        platform::WriteText(stderr, prefix + " lacks the free space for the copies: they need " +
+                                        std::to_string(check.neededBytes) + " bytes, " +
+                                        std::to_string(check.availableBytes) + " are free.\n");
+    return !check.Passes();
+}
+
+// Prints the plan on stdout and warns on stderr about everything the real
+// run would stop at: the destination folder, names too long, names taken.
+int PrintPlan(const std::vector<PlannedTransfer>& plan, const std::vector<RunWarning>& warnings,
+              const RunSettings& settings, const char* program)
 {
     std::size_t collisions = 0;
+    std::size_t tooLong = 0;
     for (const PlannedTransfer& transfer : plan) {
         platform::WriteText(stdout, transfer.sourcePath + '\t' + transfer.destPath + '\n');
         if (transfer.collides)
             ++collisions;
+        if (transfer.nameTooLong)
+            ++tooLong;
     }
     std::fflush(stdout);
     for (const RunWarning& warning : warnings)
         platform::WriteText(stderr, std::string(program) + ": warning: " + warning.text + '\n' +
                                         (warning.details.empty() ? std::string() : warning.details + '\n'));
+    for (const PlannedTransfer& transfer : plan)
+        if (!transfer.headerProblem.empty())
+            platform::WriteText(stderr, std::string(program) + ": " + transfer.headerProblem + "\n");
     if (plan.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, Messages::kNothingToTransfer);
         return kExitNothingToTransfer;
     }
-    if (collisions == 0)
-        return kExitOk;
+
+    const bool destinationFails =
+        WarnOfDestination(RenameService::CheckDestination(settings, plan), settings.m_destFolder, program);
+    for (const PlannedTransfer& transfer : plan)
+        if (transfer.nameTooLong)
+            platform::WriteText(stderr, std::string(program) + ": name too long for the destination: " +
+                                            transfer.destPath + " (from " + transfer.sourcePath + ")\n");
     for (const PlannedTransfer& transfer : plan)
         if (transfer.collides)
             platform::WriteText(stderr, std::string(program) + ": destination taken: " + transfer.destPath + " (from " +
                                             transfer.sourcePath + ")\n");
-    std::fprintf(stderr,
-                 "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
-                 "Use --date, or another destination folder, to tell the images apart.\n",
-                 program, collisions, plan.size());
-    return kExitPlanCollides;
+    if (collisions > 0)
+        std::fprintf(stderr,
+                     "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
+                     "Use --date, or another destination folder, to tell the images apart.\n",
+                     program, collisions, plan.size());
+    return destinationFails || collisions > 0 || tooLong > 0 ? kExitPlanCollides : kExitOk;
 }
 
 int ExitStatusOf(RunOutcome outcome)
@@ -95,24 +130,30 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
-    RenameService::ConfigureToolkitLogging(options.verbose);
+    // The toolkit's own lines name no file: without --verbose the run says
+    // instead which image's header could not be read.
+    RenameService::ConfigureToolkitLogging(options.verbose ? ToolkitMessages::ErrorsAndWarnings
+                                                           : ToolkitMessages::None);
     std::string problem;
+    if (!RenameService::ToolkitReady(problem)) {
+        platform::WriteText(stderr, std::string(program) + ": " + problem + "\n");
+        return kExitUsage;
+    }
     RunSettings settings;
-    if (!RenameService::ToolkitReady(problem) ||
-        !RenameService::MakeSettings(
+    if (!RenameService::MakeSettings(
             RunRequest{options.source, options.destination, options.useDate, options.deleteSource}, settings,
             problem)) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        platform::WriteText(stderr, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
         return kExitUsage;
     }
 
     RenameService service;
     if (options.dryRun) {
         const std::vector<PlannedTransfer> plan = service.Plan(settings);
-        return PrintPlan(plan, service.LastWarnings(), program);
+        return PrintPlan(plan, service.LastWarnings(), settings, program);
     }
 
-    TerminalFeedback feedback(stderr, options.verbose);
+    TerminalFeedback feedback(stderr, options.verbose, program);
     feedback.ShowStatus(StatusTexts::kWorking);
     const RunOutcome outcome = service.Run(settings, feedback);
     feedback.Finish();

@@ -10,6 +10,7 @@
 #include "NamingHeader.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
+#include "ToolkitErrors.h"
 
 #include "platform/FileServices.h"
 #include "platform/LargeStackThreads.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -113,6 +115,10 @@ void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryReco
     // walked tree is freed by the first thread meanwhile: freeing a large one
     // takes about as long as reading it, and the other threads mostly wait
     // for the disk.
+    // Headers the toolkit found fault with, by DICOMDIR index: few, if any.
+    std::mutex problemsMutex;
+    std::vector<std::pair<std::size_t, std::string>> problems;
+    NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(fileIds.size()), kParseStackBytes, [&](std::size_t worker) {
         if (worker == 0)
@@ -120,19 +126,29 @@ void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryReco
         CharacterSetConverter characterSets;
         for (std::size_t index = next++; index < fileIds.size(); index = next++) {
             std::optional<std::string>& fileId = fileIds[index];
-            if (fileId && LookAtImage(*fileId, *records[index], characterSets))
+            const ToolkitErrorScope toolkitErrors;
+            if (fileId && LookAtImage(*fileId, *records[index], characterSets)) {
                 fileId = TopLevelEntry(*fileId); // all that is needed of it now
-            else
+                if (!toolkitErrors.FirstError().empty()) {
+                    const std::lock_guard<std::mutex> lock(problemsMutex);
+                    problems.emplace_back(index, toolkitErrors.FirstError());
+                }
+            } else {
                 fileId.reset();
+            }
         }
     });
     tree.reset();
 
+    std::sort(problems.begin(), problems.end());
+    auto problem = problems.begin();
     m_images.reserve(fileIds.size());
     for (std::size_t index = 0; index < fileIds.size(); ++index) {
         if (!fileIds[index])
             continue;
         AddSourceEntry(std::move(*fileIds[index]));
+        if (problem != problems.end() && problem->first == index)
+            m_headerProblems.emplace_back(m_images.size(), std::move((problem++)->second));
         m_images.push_back(std::move(records[index]));
     }
     m_images.shrink_to_fit();

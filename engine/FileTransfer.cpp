@@ -24,9 +24,28 @@ std::string FailureDetails(const std::string& source, const std::string& destina
 
 } // namespace
 
+bool CRenameJob::MovesFiles(const RunSettings& settings)
+{
+    // The same folder may be spelt in other ways: in another letter case
+    // where the file system ignores case, with a trailing separator, through
+    // a link. Copies beside the originals under new names would double the
+    // set in place, so the folder itself decides.
+    return settings.m_deleteSource || settings.m_sourceFolder == settings.m_destFolder ||
+           platform::IsSameFolder(settings.m_sourceFolder, settings.m_destFolder);
+}
+
 bool CRenameJob::IsMoveMode() const
 {
-    return m_settings.m_deleteSource || m_settings.m_sourceFolder == m_settings.m_destFolder;
+    return MovesFiles(m_settings);
+}
+
+bool CRenameJob::NameTakenEarlier(std::size_t index) const
+{
+    const std::string key = platform::FileNameKey(m_images[index]->m_destPath);
+    for (std::size_t earlier = 0; earlier < index; ++earlier)
+        if (platform::FileNameKey(m_images[earlier]->m_destPath) == key)
+            return true;
+    return false;
 }
 
 TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
@@ -41,6 +60,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
         platform::HintWillCopy(m_images[i]->m_sourcePath);
     platform::FileSystemFlush flush(m_settings.m_destFolder);
+    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
     bool copied = false;
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
@@ -65,7 +85,13 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
             continue;
         }
 
-        feedback.ShowError(StatusTexts::kCopyError, FailureDetails(record.m_sourcePath, record.m_destPath));
+        std::string details = FailureDetails(record.m_sourcePath, record.m_destPath);
+        // A prior and a current study with the same description get the
+        // same names; the series date would tell them apart.
+        if (!m_settings.m_useDate && NameTakenEarlier(i))
+            details += "\nAn earlier image of this run got the same name: " + feedback.DateOptionName() +
+                       " can tell a prior and a current study apart.";
+        feedback.ShowError(StatusTexts::kCopyError, details);
         return TransferOutcome::Stopped;
     }
     // What was copied reaches the disk before the run reports success, and

@@ -4,6 +4,7 @@
 #include "CharacterSet.h"
 #include "ExplicitVr.h"
 #include "FastReaders.h"
+#include "ToolkitErrors.h"
 #include "TopLevelElements.h"
 
 #include "platform/FileServices.h"
@@ -141,9 +142,14 @@ HeaderStart ParseHeaderStart(const std::string& path)
     if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
         return HeaderStart();
     const bool wholeFile = bytes.size() < kHeaderBlock;
-    if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
-        if (auto dataset = ParseDataSet(*naming))
-            return HeaderStart{std::move(dataset), Extent::UpToNaming};
+    {
+        // A fault this parse meets shows again in the file's own parse,
+        // which tells it for the image.
+        const ToolkitErrorScope toldLater;
+        if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
+            if (auto dataset = ParseDataSet(*naming))
+                return HeaderStart{std::move(dataset), Extent::UpToNaming};
+    }
     return ParseFileStart(bytes);
 }
 

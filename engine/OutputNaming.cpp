@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The output name of each image and the survey of numbers it depends on.
-#include "LocaleText.h"
+#include "OutputNameForm.h"
 #include "RenameJob.h"
-#include "WindowsNames.h"
 
 #include "platform/PathJoin.h"
 
@@ -56,33 +55,11 @@ void CRenameJob::BuildDestination(CImageRecord& record)
     record.m_instanceText = PadNumber(record.m_instanceNumber, width);
     record.m_seriesText = PadNumber(record.m_seriesNumber, m_maxSeries);
 
-    std::string name;
-    name.reserve(record.m_patientName.size() + record.m_modality.size() + record.m_studyDescription.size() +
-                 record.m_seriesText.size() + record.m_instanceText.size() + record.m_seriesDate.size() + 10);
-    name += record.m_patientName;
-    name += '.';
-    name += record.m_modality;
-    name += '.';
-    name += record.m_studyDescription;
-    name += '.';
-    name += record.m_seriesText;
-    name += '.';
-    name += record.m_instanceText;
-    if (m_settings.m_useDate) {
-        name += '.';
-        name += record.m_seriesDate;
-    }
-    name += ".IMA";
-    name = LocaleText::UpperCase(name);
-    // The name must stay one entry of the destination folder whatever the
-    // file holds: the series date is not cleaned, and a NUL byte would cut
-    // the path short. The kernel looks at bytes, so this does too.
-    for (char& c : name)
-        if (c == '/' || c == '\0')
-            c = '_';
-#ifdef _WIN32
-    name = WindowsSafeName(name);
-#endif
-
+    std::string numbers = record.m_seriesText + '.' + record.m_instanceText;
+    if (m_settings.m_useDate)
+        numbers += '.' + record.m_seriesDate;
+    const std::string name = MakeOutputName(
+        OutputNameParts{record.m_patientName, record.m_modality, record.m_studyDescription, std::move(numbers)},
+        m_nameLimit);
     record.m_destPath = platform::JoinPath(m_settings.m_destFolder, name);
 }

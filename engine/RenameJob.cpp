@@ -26,6 +26,8 @@ void CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     WalkDicomDir();
     for (const RunWarning& warning : m_warnings)
         feedback.ShowWarning(warning.text, warning.details);
+    for (const auto& [index, message] : m_headerProblems)
+        feedback.ShowWarning(HeaderProblemText(m_images[index]->m_sourcePath, message), std::string());
     CollectSeriesMax();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
@@ -43,6 +45,7 @@ void CRenameJob::Plan(const RunSettings& settings)
     StartRun(settings);
     WalkDicomDir();
     CollectSeriesMax();
+    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
     for (auto& image : m_images)
         BuildDestination(*image);
 }
@@ -57,4 +60,12 @@ void CRenameJob::ClearLists()
     m_sourceEntries.clear();
     m_sourceEntries.shrink_to_fit();
     m_sourceEntrySet.clear();
+    m_headerProblems.clear();
+    m_headerProblems.shrink_to_fit();
+}
+
+std::string CRenameJob::HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage)
+{
+    return "Could not read the header of " + sourcePath + " (" + toolkitMessage +
+           "); the image is named from what could be read.";
 }

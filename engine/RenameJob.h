@@ -9,11 +9,14 @@
 
 #include "PathResolve.h"
 
+#include "platform/FileSystemInfo.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class DcmDirectoryRecord;
@@ -55,6 +58,11 @@ public:
     std::int32_t MaxSeries() const { return m_maxSeries; }
     const std::vector<RunWarning>& Warnings() const { return m_warnings; }
     TransferOutcome LastTransferOutcome() const { return m_transferOutcome; }
+    // The images of the last run or plan whose header the toolkit could not
+    // read without an error: the index of the image and the toolkit's message.
+    const std::vector<std::pair<std::size_t, std::string>>& HeaderProblems() const { return m_headerProblems; }
+    // The longest name the last run's or plan's destination takes.
+    const platform::NameLimit& NameLimit() const { return m_nameLimit; }
     bool LastRemovalFailed() const { return m_removalFailed; }
 
     // Replaces, in place, each character that cannot stand in a file name by "_".
@@ -62,6 +70,14 @@ public:
 
     // Decimal text of `value`, with zeros in front while it is shorter than `reference`'s.
     static std::string PadNumber(std::int32_t value, std::int32_t reference);
+
+    // Whether a run of `settings` moves the files (else it copies them): with
+    // the delete-source option, or when the destination is the source folder,
+    // spelt alike or not.
+    static bool MovesFiles(const RunSettings& settings);
+
+    // The warning for an image whose header could not be read whole.
+    static std::string HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage);
 
 private:
     // DICOMDIR walk and attribute extraction.
@@ -87,6 +103,8 @@ private:
 
     // File transfer and source removal.
     bool IsMoveMode() const;
+    // Whether an image before the one at `index` was given its name.
+    bool NameTakenEarlier(std::size_t index) const;
     TransferOutcome TransferFiles(RunFeedback& feedback);
     void RemoveSources(RunFeedback& feedback);
 
@@ -106,6 +124,9 @@ private:
     fileset::PathResolver m_resolver;
 
     std::vector<RunWarning> m_warnings;
+    platform::NameLimit m_nameLimit;
+    std::vector<std::pair<std::size_t, std::string>> m_headerProblems;
+
     TransferOutcome m_transferOutcome = TransferOutcome::Completed;
     bool m_removalFailed = false;
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include "DicomDictionary.h"
 #include "RunFeedback.h"
 #include "RunSettings.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,27 @@ struct PlannedTransfer
     // The destination is taken by an earlier image of the plan, or a file of
     // that name already exists: the real run would stop there.
     bool collides = false;
+    // The name is longer than the destination's file system takes, even
+    // with its texts shortened: the real run would stop there.
+    bool nameTooLong = false;
+    // When the toolkit could not read the image's header without an error:
+    // the warning the real run would give.
+    std::string headerProblem;
+};
+
+// What stands in the way of a run's destination folder, as far as it can be
+// known before any file is written.
+struct DestinationCheck
+{
+    bool missing = false;     // no such folder
+    bool notAFolder = false;  // something else has the name
+    bool notWritable = false; // this user may not create files there
+    // The free space is known and smaller than the copies need.
+    bool lacksSpace = false;
+    std::uint64_t neededBytes = 0;
+    std::uint64_t availableBytes = 0;
+
+    bool Passes() const { return !missing && !notAFolder && !notWritable && !lacksSpace; }
 };
 
 // How a run ended.
@@ -49,9 +72,10 @@ public:
     RenameService(const RenameService&) = delete;
     RenameService& operator=(const RenameService&) = delete;
 
-    // Sends the toolkit's diagnostics to the standard error stream: errors
-    // only, or warnings too when `verbose`.
-    static void ConfigureToolkitLogging(bool verbose);
+    // Which of the toolkit's diagnostics reach the standard error stream.
+    // Headers it could not read are told through RunFeedback::ShowWarning
+    // whatever is chosen.
+    static void ConfigureToolkitLogging(ToolkitMessages shown);
 
     // Whether the toolkit can read image headers correctly: without its data
     // dictionary, files with implicit value representation would get wrong
@@ -77,6 +101,11 @@ public:
     // What the last run or plan went on past, for the user to know; a run
     // has shown it through its feedback already.
     std::vector<RunWarning> LastWarnings() const;
+
+    // Whether the destination folder of `settings` can take the images of
+    // `plan`: it exists, is a folder, may be written, and has the space for
+    // the copies (none is needed where the files are only renamed).
+    static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
 
 private:
     std::unique_ptr<CRenameJob> m_job;

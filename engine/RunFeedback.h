@@ -26,11 +26,16 @@ public:
     virtual void ShowError(const std::string& text, const std::string& details) = 0;
 
     // Tells the user of something the run went on past, such as bytes after
-    // the end of the DICOMDIR. The run does not wait. A front end without a
-    // place for such notes may leave them out.
+    // the end of the DICOMDIR or an image whose header could not be read
+    // whole (it is named from what was read). The run does not wait. A front
+    // end without a place for such notes may leave them out: the dialog does.
     virtual void ShowWarning(const std::string& text, const std::string& details)
     {
         static_cast<void>(text);
         static_cast<void>(details);
     }
+
+    // How this front end names the option that puts the series date into
+    // each name, for the hint after two images got the same name.
+    virtual std::string DateOptionName() const { return "\"Use Date in Filenames\""; }
 };

@@ -20,4 +20,10 @@ void WriteText(std::FILE* stream, const std::string& utf8);
 // to the end of the line). Nothing to do on POSIX terminals.
 void PrepareConsole();
 
+// Gives a program that has no console of its own (a Windows GUI program)
+// the console of the command prompt it was started from, for the few lines
+// it prints before it ends; output sent to a file or pipe stays there.
+// Nothing to do on POSIX.
+void UseParentConsole();
+
 } // namespace platform

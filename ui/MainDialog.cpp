@@ -182,6 +182,12 @@ void CMainDialog::OnRename()
         AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }
+    // An empty folder text joined to a name is a path in the root of the
+    // file system (or of the drive): the images would land there unasked.
+    if (m_destFolder.empty()) {
+        AfxMessageBox(Messages::kNoDestination, win::MB_OK | win::MB_ICONERROR, this);
+        return;
+    }
     m_dicomDirPath = settings.m_dicomDirPath;
 
     // The run processes no input; what is clicked or typed meanwhile is
@@ -200,5 +206,9 @@ void CMainDialog::ShowStatus(const std::string& text)
 
 void CMainDialog::ShowError(const std::string& text, const std::string& details)
 {
+    // A run that ends before its first file (no images found) is working no
+    // more: the status line must not say so behind the box or after it.
+    if (m_status == StatusTexts::kWorking)
+        ShowStatus(std::string());
     AfxMessageBox(text, win::MB_OK | win::MB_ICONERROR, this, details);
 }

@@ -21,7 +21,7 @@ bool CRenamerApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
     SetAppVersion(VersionInfo::kProductVersion);
 
-    RenameService::ConfigureToolkitLogging(false);
+    RenameService::ConfigureToolkitLogging(ToolkitMessages::Errors);
     std::string problem;
     if (!RenameService::ToolkitReady(problem)) {
         AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR);

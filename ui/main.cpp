@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // vantrel: the dialog program.
+#include "CommandLine.h"
 #include "RenamerApp.h"
 
 namespace {
@@ -10,5 +11,7 @@ CRenamerApp theApp;
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = AnswerInformationOption(argc, argv))
+        return *status;
     return theApp.Run(argc, argv);
 }

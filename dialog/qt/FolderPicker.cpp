@@ -34,7 +34,9 @@ std::string UserName()
 
 std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std::string& root)
 {
-    std::vector<std::string> candidates;
+    // /media itself: Debian mounts a CD at /media/cdrom0, a USB drive at
+    // /media/usb0, when no desktop service mounts it under the user's name.
+    std::vector<std::string> candidates{root + "/media"};
     // A user name from the environment names one folder, never a path.
     if (!user.empty() && user != "." && user != ".." && user.find('/') == std::string::npos) {
         candidates.push_back(root + "/media/" + user);     // udisks2 on Debian and Ubuntu

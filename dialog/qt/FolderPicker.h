@@ -58,8 +58,8 @@ private:
 std::string BrowseForFolderPath(const BrowseInfo& info);
 
 // The folders under which this system mounts CDs and USB drives for `user`,
-// those that exist: /media/<user>, /run/media/<user>, /mnt, each below
-// `root` (empty: the file system's root).
+// those that exist: /media, /media/<user>, /run/media/<user>, /mnt, each
+// below `root` (empty: the file system's root).
 std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std::string& root = std::string());
 
 // What a picker looked like when it opened.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 // button chosen (IDOK).
 int AfxMessageBox(const std::string& text, unsigned type = 0, QWidget* owner = nullptr,
                   const std::string& details = std::string());
+
+class QMessageBox;
+
+// The box AfxMessageBox shows, made but not yet shown: its one button, OK,
+// takes Enter (also while "Show Details..." has the focus), and unfolded
+// details show whole, each line wrapped at a fixed width.
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, unsigned type, QWidget* owner,
+                                            const std::string& details);
 
 // What a message box was asked to show.
 struct MessageBoxRequest

@@ -19,4 +19,8 @@ void PrepareConsole()
 {
 }
 
+void UseParentConsole()
+{
+}
+
 } // namespace platform

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,7 +309,7 @@ TEST_F(Cli, UnreadableDicomDirIsRefused)
     ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0200), 0);
     const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, true);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "No DICOMDIR file in the source path.\n");
+    EXPECT_EQ(result.err, "vantrel-cli: '" + Src() + "': No DICOMDIR file in the source path.\n");
     ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0644), 0);
     ExpectSourceIntact();
     EXPECT_TRUE(ListTree(Dest()).empty());
@@ -354,14 +355,14 @@ TEST_F(Cli, DryRunPrintsSourceTabDestinationAndChangesNothing)
 {
     for (bool dated : {false, true}) {
         SCOPED_TRACE(dated);
-        std::vector<std::string> args = {"--dry-run", Src(), m_work / "not-yet"};
+        std::vector<std::string> args = {"--dry-run", Src(), Dest()};
         if (dated)
             args.insert(args.begin(), "-d");
         const CliResult result = RunCli(args);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         std::vector<std::string> expected;
         for (const auto& image : fixtures::kPydicomImages)
-            expected.push_back(Src() + "/" + IdToPath(image.fileId) + "\t" + m_work.Path() + "/not-yet/" +
+            expected.push_back(Src() + "/" + IdToPath(image.fileId) + "\t" + Dest() + "/" +
                                (dated ? image.dated : image.name));
         EXPECT_EQ(Lines(result.out), expected);
         EXPECT_EQ(result.err, "");
@@ -539,6 +540,7 @@ TEST_P(CliLocale, NamesDoNotDependOnTheLocale)
     fixtures::WriteBytes(dir / "set/IM6", ReadBytes(charsetFiles + "/chrH31.dcm")); // ISO 2022 Japanese
     fixtures::WriteSimpleDicomDir(dir / "set/DICOMDIR", {"IM1", "IM2", "IM3", "IM4", "IM5", "IM6"});
 
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
     const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"}, env);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::string expected;
@@ -562,7 +564,7 @@ struct UsageCase
 {
     const char* label;
     std::vector<std::string> args; // "@" stands for the work folder
-    std::string errorStart;        // what standard error begins with
+    std::string errorStart;        // what standard error begins with ("@" as well)
 };
 
 inline void PrintTo(const UsageCase& c, std::ostream* os)
@@ -575,26 +577,47 @@ class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase>
 
 TEST_P(CliUsage, ExitsTwoAndTouchesNothing)
 {
+    auto inWork = [this](const std::string& text) {
+        const std::size_t at = text.find('@');
+        return at == std::string::npos ? text : text.substr(0, at) + m_work.Path() + text.substr(at + 1);
+    };
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args)
-        args.push_back(arg.empty() || arg[0] != '@' ? arg : m_work.Path() + arg.substr(1));
+        args.push_back(inWork(arg));
     const CliResult result = RunCli(args);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.substr(0, GetParam().errorStart.size()), GetParam().errorStart);
+    const std::string errorStart = inWork(GetParam().errorStart);
+    EXPECT_EQ(result.err.substr(0, errorStart.size()), errorStart);
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsage,
     ::testing::Values(
-        UsageCase{"NoDicomDir", {"@/dest"}, "No DICOMDIR file in the source path.\n"},
-        UsageCase{"SourceMissing", {"@/missing", "@/dest"}, "No DICOMDIR file in the source path.\n"},
-        UsageCase{"SourceIsAFile", {"@/bystander.txt", "@/dest"}, "No DICOMDIR file in the source path.\n"},
+        // Errors before a run name the program and the folder they are about.
+        UsageCase{"NoDicomDir", {"@/dest"}, "vantrel-cli: '@/dest': No DICOMDIR file in the source path.\n"},
+        UsageCase{"SourceMissing",
+                  {"@/missing", "@/dest"},
+                  "vantrel-cli: '@/missing': No DICOMDIR file in the source path.\n"},
+        UsageCase{"SourceIsAFile",
+                  {"@/bystander.txt", "@/dest"},
+                  "vantrel-cli: '@/bystander.txt': No DICOMDIR file in the source path.\n"},
         UsageCase{"NoArguments", {}, "vantrel-cli: missing SOURCE folder\nUsage: vantrel-cli"},
         UsageCase{"UnknownLongOption", {"--bogus", "@/src"}, "vantrel-cli: unknown option '--bogus'\nUsage:"},
         UsageCase{"UnknownShortOption", {"-x", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
-        UsageCase{"OptionWithAValue", {"--date=yes", "@/src"}, "vantrel-cli: unknown option"},
+        UsageCase{"OptionWithAValue", {"--date=yes", "@/src"}, "vantrel-cli: option '--date' takes no value\nUsage:"},
+        UsageCase{"AmbiguousOption",
+                  {"--d", "@/src"},
+                  "vantrel-cli: option '--d' is ambiguous; possibilities: '--date' '--delete-source' '--dry-run'\n"},
+        UsageCase{"UnknownOptionAfterTheFolders",
+                  {"@/src", "@/dest", "--bogus"},
+                  "vantrel-cli: unknown option '--bogus'\nUsage:"},
+        UsageCase{"UnknownShortOptionAmongOthers", {"-dxn", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
+        // After "--" an option's name is a folder's.
+        UsageCase{"OptionNameAfterDoubleDash",
+                  {"--", "--dry-run"},
+                  "vantrel-cli: '--dry-run': No DICOMDIR file in the source path.\n"},
         UsageCase{"TooManyFolders", {"@/src", "@/dest", "@/other"}, "vantrel-cli: unexpected argument"},
         UsageCase{"EmptySource", {"", "@/dest"}, "vantrel-cli: a folder name cannot be empty"},
         UsageCase{"EmptyDestination", {"@/src", ""}, "vantrel-cli: a folder name cannot be empty"}),
@@ -604,10 +627,201 @@ TEST(CliInfo, HelpAndVersionExitZero)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] SOURCE [DESTINATION]\n", 0),
+    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--verbose] [--help] "
+                             "[--version] SOURCE [DESTINATION]\n",
+                             0),
               0u);
     EXPECT_EQ(help.err, "");
     const CliResult version = RunCli({"-V"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "vantrel-cli 1.0.0.1\n");
+}
+
+// The usage line names every option the help describes.
+TEST(CliInfo, UsageLineListsEveryOption)
+{
+    const CliResult help = RunCli({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const std::vector<std::string> lines = Lines(help.out);
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> described;
+    for (const std::string& line : lines)
+        if (line.rfind("  -", 0) == 0 && line.find(", --") == 4)
+            described.push_back(line.substr(8, line.find(' ', 8) - 8));
+    EXPECT_EQ(described.size(), 6u);
+    const CliResult error = RunCli({"--bogus"});
+    const std::vector<std::string> errorLines = Lines(error.err);
+    ASSERT_GE(errorLines.size(), 2u);
+    EXPECT_EQ(errorLines[1], lines[0]); // the same usage line after an error
+    for (const std::string& option : described)
+        EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
+}
+
+// As with GNU tools, options may follow the folders; "--" ends them.
+TEST_F(Cli, OptionsMayStandAnywhereAmongTheFolders)
+{
+    const CliResult plan = RunCli({"--delete-source", Src(), "--dry-run"});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_EQ(Lines(plan.out).size(), 31u);
+    EXPECT_EQ(ListTree(m_work.Path()), m_before); // a dry run, nothing moved
+
+    const CliResult ended = RunCli({"--dry-run", "--", Src(), Dest()});
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(ListTree(m_work.Path()), m_before);
+
+    const CliResult dated = RunCli({Src(), Dest(), "--date"});
+    EXPECT_EQ(dated.exitCode, 0) << dated.err;
+    EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames(true)));
+    ExpectSourceIntact();
+}
+
+// The source folder written another way is the source folder: the images
+// are renamed in place, not copied beside themselves.
+TEST_F(Cli, SourceFolderSpeltAnotherWayRenamesInPlace)
+{
+    const CliResult result = RunCli({Src(), Src() + "/."});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ListTree(Src()), Sorted(Concat(Concat(FolderSkeleton(), {"DICOMDIR"}), ExpectedNames())));
+    ExpectOutsideUntouched();
+}
+
+struct DestinationCase
+{
+    const char* label;
+    // Prepares the work folder; returns the destination to give.
+    std::string (*prepare)(const TempDir& work);
+    std::string warning; // on stderr; "@" stands for the destination
+    bool asNobody;
+};
+
+inline void PrintTo(const DestinationCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliDryRunDestination : public Cli, public ::testing::WithParamInterface<DestinationCase>
+{};
+
+// A destination the real run would stop at is found by the dry run: it
+// warns, names the folder, exits 5 and changes nothing.
+TEST_P(CliDryRunDestination, IsWarnedOfWithExitFive)
+{
+    const std::string dest = GetParam().prepare(m_work);
+    m_before = ListTree(m_work.Path());
+    const CliResult result = RunCli({"--dry-run", Src(), dest}, {}, GetParam().asNobody);
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(Lines(result.out).size(), 31u); // the plan is still printed whole
+    std::string warning = GetParam().warning;
+    warning.replace(warning.find('@'), 1, dest);
+    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+    EXPECT_EQ(ListTree(m_work.Path()), m_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliDryRunDestination,
+    ::testing::Values(DestinationCase{"Missing", [](const TempDir& work) { return work / "nowhere"; },
+                                      "vantrel-cli: destination folder '@' does not exist.\n", false},
+                      DestinationCase{"NotAFolder", [](const TempDir& work) { return work / "bystander.txt"; },
+                                      "vantrel-cli: destination folder '@' is not a folder.\n", false},
+                      DestinationCase{"NotWritable",
+                                      [](const TempDir& work) {
+                                          ::chmod(work.Path().c_str(), 0755);
+                                          ::chmod((work / "dest").c_str(), 0555);
+                                          return work / "dest";
+                                      },
+                                      "vantrel-cli: destination folder '@' is not writable.\n", true},
+                      // One image that holds more (a hole, taking no space itself) than the
+                      // destination's file system has free.
+                      DestinationCase{"LacksSpace",
+                                      [](const TempDir& work) {
+                                          struct statvfs space
+                                          {};
+                                          ::statvfs((work / "dest").c_str(), &space);
+                                          const off_t free =
+                                              static_cast<off_t>(space.f_bavail) * static_cast<off_t>(space.f_frsize);
+                                          ::truncate((work / "src/77654033/CR1/6154").c_str(), free + (off_t(1) << 30));
+                                          return work / "dest";
+                                      },
+                                      "vantrel-cli: destination folder '@' lacks the free space for the copies",
+                                      false}),
+    [](const ::testing::TestParamInfo<DestinationCase>& param) { return param.param.label; });
+
+// Images that are only renamed need no space: a move within the file system.
+TEST_F(Cli, DryRunOfAMoveNeedsNoSpace)
+{
+    struct statvfs space
+    {};
+    ASSERT_EQ(::statvfs(Dest().c_str(), &space), 0);
+    const off_t free = static_cast<off_t>(space.f_bavail) * static_cast<off_t>(space.f_frsize);
+    ASSERT_EQ(::truncate((Src() + "/77654033/CR1/6154").c_str(), free + (off_t(1) << 30)), 0);
+    const CliResult result = RunCli({"--dry-run", "--delete-source", Src(), Dest()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+// A name whose fixed parts alone exceed the destination's limit cannot be
+// shortened to fit; the dry run says so. Longer texts are shortened, and
+// the names fit.
+TEST(CliPlan, NameTooLongForTheDestinationIsWarnedOf)
+{
+    TempDir dir;
+    fixtures::ImageHeader hostile;
+    hostile.modality = std::string(300, 'M');
+    fixtures::ImageHeader wordy;
+    wordy.instanceNumber = "2";
+    wordy.patientName = std::string(200, 'P');
+    wordy.studyDescription = std::string(200, 'D');
+    fixtures::WriteFileSet(dir / "set", {{"IM1", hostile}, {"IM2", wordy}});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    const CliResult result = RunCli({"--dry-run", dir / "set", dir / "out"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    const std::string hostileName = "DOE_JOHN." + std::string(300, 'M') + ".HEAD.1.1.IMA";
+    EXPECT_NE(result.err.find("vantrel-cli: name too long for the destination: " + dir / "out/" + hostileName +
+                              " (from " + dir / "set/IM1)\n"),
+              std::string::npos)
+        << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              dir / "set/IM2\t" + dir / "out/" + std::string(200, 'P') + ".MR." + std::string(43, 'D') + ".1.2.IMA");
+}
+
+// The toolkit's own lines name no file: without --verbose the run says
+// instead, in one line, which image's header could not be read, and goes on.
+TEST_F(Cli, UnreadableHeaderIsOneLineNamingTheImage)
+{
+    const std::string damaged = Src() + "/" + IdToPath(fixtures::kPydicomImages[4].fileId);
+    fixtures::WriteBytes(damaged, "plain text, not DICOM");
+    auto toolkitLines = [](const std::string& err) {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines(err))
+            if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    auto ourLines = [&](const std::string& err) {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines(err))
+            if (line.rfind("vantrel-cli: Could not read the header of ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    const std::string expectedStart = "vantrel-cli: Could not read the header of " + damaged + " (";
+
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        const CliResult result = dryRun ? RunCli({"--dry-run", Src(), Dest()}) : RunCli({Src(), Dest()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(toolkitLines(result.err).empty()) << result.err;
+        const std::vector<std::string> lines = ourLines(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(lines[0].rfind(expectedStart, 0), 0u) << lines[0];
+    }
+    EXPECT_EQ(ListTree(Dest()).size(), 31u); // the run went on
+
+    // --verbose shows the toolkit's own lines as well.
+    const CliResult verbose = RunCli({"--verbose", "--dry-run", Src(), m_work / "dest"});
+    EXPECT_FALSE(toolkitLines(verbose.err).empty()) << verbose.err;
+    EXPECT_EQ(ourLines(verbose.err).size(), 1u) << verbose.err;
 }

@@ -207,11 +207,17 @@ TEST(FolderPicker, OffersOnlyTheRemovableMediaPlacesThatExist)
         std::vector<std::string> expected; // below the root
     };
     const Case cases[] = {
-        {"all three", {"media/alice", "run/media/alice", "mnt"}, "alice", {"/media/alice", "/run/media/alice", "/mnt"}},
-        {"only another user's", {"media/bob", "run/media/bob"}, "alice", {}},
-        {"udisks2 and /mnt", {"media/alice", "mnt"}, "alice", {"/media/alice", "/mnt"}},
-        {"no user name", {"media/alice", "mnt"}, "", {"/mnt"}},
-        {"a user name that is a path", {"media/alice", "mnt"}, "../media/alice", {"/mnt"}},
+        {"all four",
+         {"media/alice", "run/media/alice", "mnt"},
+         "alice",
+         {"/media", "/media/alice", "/run/media/alice", "/mnt"}},
+        {"only another user's", {"media/bob", "run/media/bob"}, "alice", {"/media"}},
+        {"udisks2 and /mnt", {"media/alice", "mnt"}, "alice", {"/media", "/media/alice", "/mnt"}},
+        // Debian mounts a CD at /media/cdrom0 when no desktop service does.
+        {"a CD mounted by the system", {"media/cdrom0"}, "alice", {"/media"}},
+        {"no user name", {"media/alice", "mnt"}, "", {"/media", "/mnt"}},
+        {"a user name that is a path", {"media/alice", "mnt"}, "../media/alice", {"/media", "/mnt"}},
+        {"none", {}, "alice", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -38,6 +38,18 @@ inline RunSettings Settings(const std::string& source, const std::string& dest, 
     return settings;
 }
 
+// `name` as it stands on disk: on POSIX a leading "." (an empty patient
+// name) becomes "_", so that the file is not hidden; Windows shows such
+// names and keeps them.
+inline std::string Shown(std::string name)
+{
+#ifndef _WIN32
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
+#endif
+    return name;
+}
+
 inline std::string BaseName(const std::string& path)
 {
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "engine/LocaleText.h"
+#include "engine/OutputNameForm.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,13 @@ const NamingCase kNamingCases[] = {
     {"EmptyTextsLeaveThreeLeadingDots",
      {Bare("1", "7"), Bare("1", "120"), Bare("10", "1")},
      false,
-     {"...01.007.IMA", "...01.120.IMA", "...10.1.IMA"}},
+     {Shown("...01.007.IMA"), Shown("...01.120.IMA"), Shown("...10.1.IMA")}},
+    // Anonymised sets often have no patient name: the name would begin with
+    // "." and be hidden on POSIX.
+    {"EmptyPatientNameIsNotHidden",
+     {With(Img("1", "1"), &ImageHeader::patientName, ""), With(Img("1", "2"), &ImageHeader::patientName, std::nullopt)},
+     false,
+     {Shown(".MR.HEAD.1.1.IMA"), Shown(".MR.HEAD.1.2.IMA")}},
     {"IntegerStrings",
      {Img("+7", "12abc"), Img("abc", " 5"), Img("", "3")},
      false,
@@ -364,3 +371,148 @@ TEST(Naming, NulByteEndsTheDate)
     EXPECT_EQ(name, "DOE_JOHN.MR.HEAD.1.1.20--.IMA");
     EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});
 }
+
+namespace {
+
+std::string Repeat(const std::string& text, std::size_t count)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
+constexpr platform::NameLimit kBytes255{255, platform::NameUnit::Bytes};
+constexpr platform::NameLimit kUtf16Units255{255, platform::NameUnit::Utf16Units};
+
+const std::string kCyrillicZhe = "\xD0\x96";           // Ж, two bytes in UTF-8, one UTF-16 unit
+const std::string kCyrillicDe = "\xD0\x94";            // Д
+const std::string kDoubleStruckA = "\xF0\x9D\x94\xB8"; // 𝔸 U+1D538: four bytes, two UTF-16 units
+const std::string kDotlessI = "\xC4\xB1";              // ı, whose upper case I takes one byte
+
+} // namespace
+
+struct FitCase
+{
+    const char* label;
+    OutputNameParts parts;
+    platform::NameLimit limit;
+    std::string expected;
+};
+
+inline void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class OutputNameFitTable : public ::testing::TestWithParam<FitCase>
+{};
+
+// A name longer than the destination takes loses characters from the end
+// of the study description, then of the patient name, whole characters at
+// a time, until it fits; the rest stays whole.
+TEST_P(OutputNameFitTable, CutsTheTextsToFitTheLimit)
+{
+    const FitCase& c = GetParam();
+    const std::string name = MakeOutputName(c.parts, c.limit);
+    EXPECT_EQ(name, c.expected);
+    EXPECT_EQ(MakeOutputName(c.parts, c.limit), name); // the same every time
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputNameFitTable,
+    ::testing::Values(FitCase{"FittingNameStaysWhole",
+                              {"DOE_JOHN", "MR", "Head w_o", "03.007"},
+                              kBytes255,
+                              "DOE_JOHN.MR.HEAD W_O.03.007.IMA"},
+                      // 312 bytes: the description gives the 57 bytes beyond 255.
+                      FitCase{"DescriptionIsCutFirst",
+                              {std::string(200, 'P'), "MR", std::string(100, 'D'), "1.1"},
+                              kBytes255,
+                              std::string(200, 'P') + ".MR." + std::string(43, 'D') + ".1.1.IMA"},
+                      // Without its description, 312 bytes still: the patient name gives the rest.
+                      FitCase{"ThenThePatientName",
+                              {std::string(300, 'P'), "MR", std::string(10, 'D'), "1.1"},
+                              kBytes255,
+                              std::string(243, 'P') + ".MR..1.1.IMA"},
+                      // 60 Cyrillic letters and a 64-letter description: 260 bytes. Cut
+                      // at a character boundary, three letters go and 254 bytes remain.
+                      FitCase{"CyrillicIsCutAtCharacterBoundaries",
+                              {Repeat(kCyrillicZhe, 60), "MR", Repeat(kCyrillicDe, 64), "1.1"},
+                              kBytes255,
+                              Repeat(kCyrillicZhe, 60) + ".MR." + Repeat(kCyrillicDe, 61) + ".1.1.IMA"},
+                      // NTFS and exFAT count UTF-16 units: 130 of them fit.
+                      FitCase{"CyrillicFitsInUtf16Units",
+                              {Repeat(kCyrillicZhe, 60), "MR", Repeat(kCyrillicDe, 64), "1.1"},
+                              kUtf16Units255,
+                              Repeat(kCyrillicZhe, 60) + ".MR." + Repeat(kCyrillicDe, 64) + ".1.1.IMA"},
+                      // Beyond U+FFFF a character takes two units: 272 of them, and the
+                      // cut takes whole characters, never half a pair.
+                      FitCase{"CharactersBeyondTheBasicPlaneCountTwoUnits",
+                              {Repeat(kDoubleStruckA, 130), "MR", "", "1.1"},
+                              kUtf16Units255,
+                              Repeat(kDoubleStruckA, 121) + ".MR..1.1.IMA"},
+                      // Measured as it goes to disk: upper-cased, ı takes one byte.
+                      FitCase{"MeasuredAfterUpperCasing",
+                              {Repeat(kDotlessI, 200), "MR", std::string(100, 'd'), "1.1"},
+                              kBytes255,
+                              std::string(200, 'I') + ".MR." + std::string(43, 'D') + ".1.1.IMA"},
+                      // The modality, the numbers, the date and ".IMA" are never cut.
+                      FitCase{"DateAndNumbersStayWhole",
+                              {std::string(250, 'P'), "CT", "HEAD", "0003.0007.2000-01-31"},
+                              kBytes255,
+                              std::string(226, 'P') + ".CT..0003.0007.2000-01-31.IMA"},
+                      // When they alone are too long, nothing is cut: the name stays whole
+                      // and too long, and the run will say so at that image.
+                      FitCase{"FixedPartsAloneTooLong",
+                              {"P", std::string(300, 'M'), "D", "1.1"},
+                              kBytes255,
+                              "P." + std::string(300, 'M') + ".D.1.1.IMA"}),
+    [](const ::testing::TestParamInfo<FitCase>& param) { return param.param.label; });
+
+// A name too long for the destination's file system would stop the run at
+// that image ("File name too long"); shortened, every image gets there.
+TEST(Naming, TooLongNamesFitTheDestinationAndTheRunCompletes)
+{
+    TempDir dir;
+    ImageHeader first = Img("1", "1");
+    first.patientName = std::string(150, 'P');
+    first.studyDescription = std::string(150, 'D');
+    ImageHeader second = first;
+    second.instanceNumber = "2";
+    fixtures::WriteFileSet(dir / "src", {{"IM1", first}, {"IM2", second}});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    fixtures::RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty()) << (feedback.details.empty() ? "" : feedback.details[0]);
+    const std::vector<std::string> expected = {std::string(150, 'P') + ".MR." + std::string(93, 'D') + ".1.1.IMA",
+                                               std::string(150, 'P') + ".MR." + std::string(93, 'D') + ".1.2.IMA"};
+    EXPECT_EQ(DestNames(job), expected);
+    EXPECT_EQ(fixtures::ListTree(dir / "out"), expected);
+}
+
+#ifndef _WIN32
+// ext4 counts bytes: 60 Cyrillic letters of a patient name and a 64-letter
+// description make 259 of them. (Windows counts UTF-16 units, which fit.)
+TEST(Naming, CyrillicNameOverTheByteLimitFitsAtACharacterBoundary)
+{
+    TempDir dir;
+    ImageHeader header = Img("1", "1");
+    header.specificCharacterSet = "ISO_IR 192";
+    header.patientName = Repeat(kCyrillicZhe, 30) + "^" + Repeat(kCyrillicZhe, 29);
+    header.studyDescription = Repeat(kCyrillicDe, 64);
+    fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    fixtures::RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty()) << (feedback.details.empty() ? "" : feedback.details[0]);
+    const std::string name =
+        Repeat(kCyrillicZhe, 30) + "_" + Repeat(kCyrillicZhe, 29) + ".MR." + Repeat(kCyrillicDe, 62) + ".1.1.IMA";
+    EXPECT_EQ(name.size(), 255u);
+    EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});
+}
+#endif

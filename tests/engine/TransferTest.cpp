@@ -145,12 +145,14 @@ inline void PrintTo(const OtherSpelling& c, std::ostream* os)
 class SameFolderOtherText : public ::testing::TestWithParam<OtherSpelling>
 {};
 
-// Only equal texts mean move mode: the same folder written another way gets
-// copies beside the untouched sources.
-TEST_P(SameFolderOtherText, CopiesBesideTheSources)
+// The folder itself, not the text that names it, decides: the source
+// folder written another way is still the source folder, and the images are
+// moved to their new names in place instead of being doubled beside it.
+TEST_P(SameFolderOtherText, MovesInPlace)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    const std::string original = ReadBytes(dir / "src/IM1");
 #ifndef _WIN32
     ASSERT_EQ(::symlink("src", (dir / "SRC").c_str()), 0); // another letter case, same folder
 #endif                                                     // Windows finds a folder in any letter case.
@@ -158,8 +160,25 @@ TEST_P(SameFolderOtherText, CopiesBesideTheSources)
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / GetParam().destSuffix), feedback);
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DICOMDIR", "DOE_JOHN.MR.HEAD.1.1.IMA",
-                                                               "DOE_JOHN.MR.HEAD.1.2.IMA", "IM0", "IM1"}));
+    EXPECT_EQ(ListTree(dir / "src"),
+              (std::vector<std::string>{"DICOMDIR", "DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), original);
+}
+
+// A folder that only looks like the source (another folder of the same
+// name elsewhere) gets copies; the sources stay.
+TEST(Transfer, FolderOfTheSameNameElsewhereGetsCopies)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}});
+    ASSERT_EQ(::mkdir((dir / "other").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "other/src").c_str(), 0755), 0);
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "other/src"), feedback);
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(ListTree(dir / "src"), (std::vector<std::string>{"DICOMDIR", "IM0"}));
+    EXPECT_EQ(ListTree(dir / "other/src"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameFolderOtherText,

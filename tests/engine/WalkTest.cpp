@@ -265,7 +265,48 @@ TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
     }
     EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/NOPE/1");
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"NOPE", "TXT"}));
-    EXPECT_EQ(DestNames(job), (std::vector<std::string>{"...0.0.IMA", "...0.0.IMA"}));
+    EXPECT_EQ(DestNames(job), (std::vector<std::string>{Shown("...0.0.IMA"), Shown("...0.0.IMA")}));
+}
+
+// The toolkit's own lines about a header it cannot read name no file: the
+// run tells, once per image and in the DICOMDIR's order, which image it was,
+// and goes on. A header longer than the first block read is no such image.
+TEST(Walk, HeaderTheToolkitCannotReadIsToldOncePerImageNamingIt)
+{
+    TempDir dir;
+    std::vector<fixtures::FileSetImage> images;
+    for (int index = 0; index < 40; ++index)
+        images.push_back({"IMAGES\\IM" + std::to_string(index), Img("1", std::to_string(index + 1).c_str())});
+    fixtures::WriteFileSet(dir / "src", images);
+    fixtures::WriteBytes(dir / "src/IMAGES/IM29", "plain text, not DICOM");
+    // An element that claims more bytes than the file has.
+    fixtures::WriteBytes(dir / "src/IMAGES/IM7", RawFileStart() + RawElement(0x0008, 0x0060, "CS", "CT") +
+                                                     LittleEndian(0x0009, 2) + LittleEndian(0x1000, 2) + "OB" +
+                                                     std::string(2, '\0') + LittleEndian(0x10000000, 4) + "short");
+    // Its naming attributes follow a private block far longer than the
+    // part of the file that is read first.
+    fixtures::WriteBytes(dir / "src/IMAGES/IM12", RawFileStart() + RawElement(0x0008, 0x0060, "CS", "MR") +
+                                                      RawElement(0x0009, 0x0010, "LO", "ACME") +
+                                                      RawElement(0x0009, 0x1000, "OB", std::string(40000, 'x'), true) +
+                                                      RawElement(0x0010, 0x0010, "PN", "BIG^HEADER") +
+                                                      RawElement(0x0020, 0x0011, "IS", "1") +
+                                                      RawElement(0x0020, 0x0013, "IS", "13"));
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    fixtures::RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+
+    ASSERT_EQ(feedback.warnings.size(), 2u);
+    ASSERT_EQ(job.Images().size(), 40u);
+    const std::string prefix = "Could not read the header of ";
+    EXPECT_EQ(feedback.warnings[0].rfind(prefix + job.Images()[7]->m_sourcePath + " (", 0), 0u) << feedback.warnings[0];
+    EXPECT_EQ(feedback.warnings[1].rfind(prefix + job.Images()[29]->m_sourcePath + " (", 0), 0u)
+        << feedback.warnings[1];
+    EXPECT_TRUE(feedback.Errors().empty());
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    EXPECT_EQ(DestNames(job)[12], "BIG_HEADER.MR..1.13.IMA");
+    EXPECT_EQ(fixtures::ListTree(dir / "out").size(), 40u);
 }
 
 TEST(Walk, UnreadableFilesAmongManyKeepTheirPlaceAndEmptyNameParts)
@@ -289,7 +330,7 @@ TEST(Walk, UnreadableFilesAmongManyKeepTheirPlaceAndEmptyNameParts)
         const CImageRecord& image = *job.Images()[index];
         EXPECT_EQ(image.m_sourcePath, dir / ("src/IMAGES/IM" + std::to_string(index)));
         if (index == 17 || index == 41) {
-            EXPECT_EQ(DestNames(job)[index], "...0.0.IMA");
+            EXPECT_EQ(DestNames(job)[index], Shown("...0.0.IMA"));
             EXPECT_TRUE(image.m_patientName.empty());
             EXPECT_EQ(image.m_instanceNumber, 0);
         } else {
@@ -425,7 +466,7 @@ TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
     job.Plan(settings);
     ASSERT_EQ(job.Images().size(), 1u);
     EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "edited/IM1");
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{"...0.0.IMA"}); // nothing there to read
+    EXPECT_EQ(DestNames(job), std::vector<std::string>{Shown("...0.0.IMA")}); // nothing there to read
 }
 
 TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)

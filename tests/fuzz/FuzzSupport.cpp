@@ -34,7 +34,7 @@ void RemoveScratch()
 const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
-        ConfigureDicomLogging(false);
+        ConfigureDicomLogging(ToolkitMessages::Errors);
         if (!IsDicomDictionaryLoaded()) {
             std::fprintf(stderr, "the DICOM data dictionary is not loaded\n");
             std::exit(1);

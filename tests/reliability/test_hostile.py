@@ -185,14 +185,19 @@ class HostileInputTests(unittest.TestCase):
                     self.assertTrue(os.path.islink(path) or relib.sha(path) == image_bytes, name)
 
     def test_output_name_longer_than_the_file_system_allows(self):
-        # (length of Patient's Name, exit status)
-        for length, expected in ((200, relib.EXIT_OK), (300, relib.EXIT_STOPPED), (5000, relib.EXIT_STOPPED)):
+        # A name too long for the file system is shortened (here the patient's
+        # name, beyond the description) to fit its limit: every image gets
+        # through, under the name the plan gave it.
+        name_max = os.pathconf(self.sandbox().dest, "PC_NAME_MAX")
+        for length in (200, 300, 5000):
             with self.subTest(length=length):
                 box = self.sandbox()
                 relib.make_fileset(box.source, "longname", length)
-                _, code, stderr = self.run_checked(box, expect_codes=(expected,))
-                if expected == relib.EXIT_STOPPED:
-                    self.assertIn(relib.COPY_ERROR, stderr)
+                mapping, _, _ = self.run_checked(box, expect_codes=(relib.EXIT_OK,))
+                self.assertEqual(len(mapping), 1)
+                name = os.path.basename(mapping[0][1])
+                self.assertLessEqual(len(os.fsencode(name)), name_max)
+                self.assertEqual(os.listdir(box.dest), [name])
 
     def test_damaged_and_unusual_dicomdirs_from_pydicom(self):
         if not os.path.isdir(PYDICOM_SET):

@@ -3,6 +3,7 @@
 // real file sets started with "Rename", its layout and the minimised icon.
 #include "MainDialogFixture.h"
 
+#include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/PydicomFileSet.h"
@@ -471,6 +472,166 @@ TEST_F(MainDialogTest, CopyErrorKeepsItsTextAndNamesTheFilesAndReasonInItsDetail
         EXPECT_NE(boxes[0].details.find(dest), std::string::npos) << boxes[0].details;
         EXPECT_NE(boxes[0].details.find(std::strerror(c.error)), std::string::npos) << boxes[0].details;
     }
+}
+
+// An emptied Destination field would put every image into the root of the
+// file system: "Rename" runs nothing and says why.
+TEST_F(MainDialogTest, EmptyDestinationRunsNothingAndSaysWhy)
+{
+    TempDir temp;
+    WriteFileSet(temp / "set", {{"IMG1", TypedImage(1)}});
+    const std::vector<std::string> before = ListTree(temp.Path());
+    PickSource(temp / "set");
+    dialog->Edit(IDC_DEST_FOLDER)->setText("");
+    dialog->Button(IDC_DELETE_SOURCE)->setChecked(true);
+    MessageBoxSeam::SetNextAnswer(win::IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
+    EXPECT_EQ(boxes[0].owner, dialog.get());
+    EXPECT_TRUE(dialog->statuses.empty()); // no run started
+    EXPECT_EQ(ListTree(temp.Path()), before);
+    EXPECT_FALSE(fs::exists("/ROE_TYPED.CT.TYPED.7.1.IMA"));
+    EXPECT_TRUE(dialog->Button(IDC_RENAME)->isEnabled());
+}
+
+// The source folder written another way as the destination is still the
+// source folder: its images are renamed in place, not doubled beside it.
+TEST_F(MainDialogTest, SourceFolderSpeltAnotherWayAsDestinationRenamesInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        std::string (*destination)(const TempDir& temp);
+    };
+    const Case cases[] = {
+        {"with /. at the end", [](const TempDir& temp) { return temp / "set/."; }},
+        {"with a slash at the end", [](const TempDir& temp) { return temp / "set/"; }},
+        {"through a link",
+         [](const TempDir& temp) {
+             fs::create_directory_symlink("set", temp / "SET");
+             return temp / "SET";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        WriteFileSet(temp / "set", {{"IMG1", TypedImage(1)}, {"IMG2", TypedImage(2)}});
+        const std::string original = ReadBytes(temp / "set/IMG2");
+
+        TestMainDialog run;
+        run.Create();
+        FolderPickerSeam::SetNextAnswer(temp / "set");
+        run.Click(IDC_BROWSE_SOURCE);
+        run.Edit(IDC_DEST_FOLDER)->setText(QString::fromStdString(c.destination(temp)));
+        run.Click(IDC_RENAME);
+
+        EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+        EXPECT_EQ(ListTree(temp / "set"),
+                  std::vector<std::string>({"DICOMDIR", "ROE_TYPED.CT.TYPED.7.1.IMA", "ROE_TYPED.CT.TYPED.7.2.IMA"}));
+        EXPECT_EQ(ReadBytes(temp / "set/ROE_TYPED.CT.TYPED.7.2.IMA"), original);
+    }
+}
+
+namespace {
+
+// Notes what the status line showed when the error box came up.
+class StatusAtErrorDialog : public TestMainDialog
+{
+public:
+    void ShowError(const std::string& text, const std::string& details) override
+    {
+        CMainDialog::ShowError(text, details);
+        statusBehindBox = statusAtBox; // as the box showed, after the dialog's own steps
+    }
+    void ShowStatus(const std::string& text) override
+    {
+        TestMainDialog::ShowStatus(text);
+        statusAtBox = StatusLine();
+    }
+    std::string statusAtBox;
+    std::string statusBehindBox = "(no box)";
+};
+
+} // namespace
+
+// A DICOMDIR that names no image ends the run before its first file: the
+// box says so, and neither behind it nor after it does the status line
+// still read "Working...".
+TEST_F(MainDialogTest, NoImagesFoundClearsTheStatusLine)
+{
+    TempDir temp;
+    fs::create_directories(temp / "set");
+    fs::copy_file(std::string(kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm", temp / "set/DICOMDIR");
+    fs::create_directories(temp / "out");
+
+    StatusAtErrorDialog run;
+    run.Create();
+    run.show();
+    FolderPickerSeam::SetNextAnswer(temp / "set");
+    run.Click(IDC_BROWSE_SOURCE);
+    FolderPickerSeam::SetNextAnswer(temp / "out");
+    run.Click(IDC_BROWSE_DEST);
+    MessageBoxSeam::SetNextAnswer(win::IDOK);
+    run.Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNothingToTransfer);
+    EXPECT_EQ(run.statusBehindBox, "");
+    EXPECT_EQ(run.StatusLine(), "");
+    EXPECT_TRUE(ListTree(temp / "out").empty());
+}
+
+// Two images that got the same name (a prior and a current study with the
+// same description): the details say that the date option tells them
+// apart. A name that was taken before the run gets no such hint.
+TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
+{
+    TempDir temp;
+    ImageHeader prior = TypedImage(1);
+    prior.seriesDate = "20200101";
+    ImageHeader current = TypedImage(1);
+    current.seriesDate = "20240101";
+    WriteFileSet(temp / "set", {{"A\\IM1", prior}, {"B\\IM1", current}});
+    fs::create_directories(temp / "out");
+    fs::create_directories(temp / "taken");
+    WriteBytes(temp / "taken/ROE_TYPED.CT.TYPED.7.1.IMA", "here before");
+
+    const std::string hint = "\"Use Date in Filenames\" can tell a prior and a current study apart";
+    for (const char* dest : {"out", "taken"}) {
+        SCOPED_TRACE(dest);
+        TestMainDialog run;
+        run.Create();
+        FolderPickerSeam::SetNextAnswer(temp / "set");
+        run.Click(IDC_BROWSE_SOURCE);
+        run.Edit(IDC_DEST_FOLDER)->setText(QString::fromStdString(temp / dest));
+        MessageBoxSeam::SetNextAnswer(win::IDOK);
+        run.Click(IDC_RENAME);
+
+        const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, StatusTexts::kCopyError);
+        EXPECT_NE(boxes[0].details.find("\nReason: " + std::string(std::strerror(EEXIST))), std::string::npos)
+            << boxes[0].details;
+        EXPECT_EQ(boxes[0].details.find(hint) != std::string::npos, std::string(dest) == "out") << boxes[0].details;
+    }
+
+    // With the date the two names differ: no box at all.
+    TestMainDialog dated;
+    dated.Create();
+    FolderPickerSeam::SetNextAnswer(temp / "set");
+    dated.Click(IDC_BROWSE_SOURCE);
+    fs::remove_all(temp / "out");
+    fs::create_directories(temp / "out");
+    dated.Edit(IDC_DEST_FOLDER)->setText(QString::fromStdString(temp / "out"));
+    dated.Button(IDC_USE_DATE)->setChecked(true);
+    dated.Click(IDC_RENAME);
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    EXPECT_EQ(ListTree(temp / "out").size(), 2u);
 }
 
 TEST_F(MainDialogTest, ExitReadsTheControlsWhileEscapeAndCloseDoNot)

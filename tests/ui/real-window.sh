@@ -12,7 +12,10 @@
 #     DICOMDIR is deleted, A's is untouched, and the clicks made during the
 #     run are dropped (no second run, the program goes on);
 #  4. type A again, untick "Delete source", press "Rename": A's images are
-#     renamed in place; then Escape ends the program.
+#     renamed in place;
+#  5. "Rename" once more: A's DICOMDIR names images that are gone, so the
+#     error box comes up; its details unfolded with Tab and Space, Return
+#     closes it; then Escape ends the program.
 # Skips (77) where Xvfb or xdotool is missing. Every wait has its deadline,
 # and a failure shows what the screen showed (tests/xvfb-session.sh).
 #   real-window.sh path/to/vantrel path/to/make-fileset
@@ -182,6 +185,22 @@ for name in "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.182.IMA" "DOE_PETER
     [ -f "$set_folder/$name" ] || fail "missing $name"
 done
 [ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 0 ] || fail "images left in their folders"
+
+# 5. The error box of a failed transfer has "Show Details..." besides OK.
+# Once the details are unfolded from the keyboard (Tab to the button, Space),
+# Return closes the box: OK is its one answer, whatever has the focus.
+click 110 128
+box=$(other_window 20) || fail "no error box for images that are gone"
+xdotool windowfocus "$box" 2>/dev/null
+sleep 0.5
+xdotool key Tab
+sleep 0.3
+xdotool key space
+sleep 0.5
+xdotool key Return
+sleep 1
+box=$(other_window 0) && fail "Return did not close the error box \"$(xdotool getwindowname "$box")\""
+echo "Return closed the error box with its details unfolded"
 
 # Escape closes the dialog and the program ends normally.
 xdo windowfocus "$main" 2>/dev/null

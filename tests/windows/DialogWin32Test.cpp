@@ -11,6 +11,7 @@
 #include "dialog/FolderPicker.h"
 #include "dialog/MessageBox.h"
 #include "dialog/win32/TemplateBuilder.h"
+#include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/PydicomFileSet.h"
@@ -577,6 +578,70 @@ TEST_F(Win32MainDialog, InputQueuedDuringARunIsDroppedWhenItEnds)
         EXPECT_EQ(std::count(left.begin(), left.end(), input), 0) << "message " << input << " was kept";
     EXPECT_EQ(std::count(left.begin(), left.end(), kOwnMessage), 1);
     EXPECT_TRUE(::IsWindowVisible(dialog->m_hWnd));
+}
+
+// The source folder given as the destination in other letters is the
+// source folder (Windows finds a folder in any letter case): its images are
+// renamed in place, not copied beside the originals.
+TEST_F(Win32MainDialog, SourceFolderInOtherLettersIsRenamedInPlace)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "casex";
+    fixtures::CopyPydicomFileSet(set);
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    CWnd(dialog->Item(IDC_DEST_FOLDER)).SetWindowText(temp / "CaseX");
+    dialog->Click(IDC_RENAME);
+
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    for (const fixtures::PydicomImage& image : fixtures::kPydicomImages) {
+        EXPECT_TRUE(wintest::Exists(set + "/" + image.name)) << image.name;
+        EXPECT_FALSE(wintest::Exists(set + "/" + image.fileId)) << image.fileId << " was copied, not moved";
+    }
+}
+
+// An empty Destination field would put the images into the root of the
+// drive: "Rename" runs nothing and says why.
+TEST_F(Win32MainDialog, EmptyDestinationRunsNothingAndSaysWhy)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    CWnd(dialog->Item(IDC_DEST_FOLDER)).SetWindowText("");
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(boxes[0].caption, "Vantrel");
+    EXPECT_TRUE(dialog->statuses.empty());
+    for (const fixtures::PydicomImage& image : fixtures::kPydicomImages) {
+        EXPECT_TRUE(wintest::Exists(set + "/" + image.fileId)) << image.fileId;
+        EXPECT_FALSE(wintest::Exists("\\" + std::string(image.name))) << image.name;
+    }
+}
+
+// After "No images found" the status line no longer reads "Working...".
+TEST_F(Win32MainDialog, NoImagesFoundClearsTheStatusLine)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    fixtures::WriteBytes(set + "/DICOMDIR",
+                         fixtures::ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm"));
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNothingToTransfer);
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{StatusTexts::kWorking, ""}));
+    EXPECT_EQ(dialog->Text(IDC_STATUS), "");
 }
 
 } // namespace

@@ -80,8 +80,10 @@ check_set() {
     local set=$work/$name
     $make "$set"
 
-    # Dry runs: the same names for the same images, with and without the date.
+    # Dry runs: the same names for the same images, with and without the date,
+    # into an empty folder (one that is missing would be warned of).
     local option linuxPlan windowsPlan
+    mkdir "$set/out"
     for option in "" --date; do
         linuxPlan=$("$linux" --dry-run $option "$set" "$set/out" | normalise_plan "$set")
         windowsPlan=$(run_windows --dry-run $option "$(winpath "$set")" "$(winpath "$set/out")" |

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "OutputNameForm.h"
+
+#include "LocaleText.h"
+#include "Utf8.h"
+#include "WindowsNames.h"
+
+#include <vector>
+
+namespace {
+
+std::string Assemble(const OutputNameParts& parts)
+{
+    std::string name;
+    name.reserve(parts.patientName.size() + parts.modality.size() + parts.studyDescription.size() +
+                 parts.numbers.size() + 7);
+    name += parts.patientName;
+    name += '.';
+    name += parts.modality;
+    name += '.';
+    name += parts.studyDescription;
+    name += '.';
+    name += parts.numbers;
+    name += ".IMA";
+    // The name must stay one entry of the destination folder whatever the
+    // file holds: the series date is not cleaned, and a NUL byte would cut
+    // the path short. The kernel looks at bytes, so this does too.
+    for (char& c : name)
+        if (c == '/' || c == '\0')
+            c = '_';
+#ifdef _WIN32
+    name = WindowsSafeName(name);
+#else
+    // A name that begins with "." is hidden: a whole renamed set of
+    // anonymised images would vanish from every listing.
+    if (name[0] == '.')
+        name[0] = '_';
+#endif
+    return name;
+}
+
+// The length in bytes of the character that starts at `offset`: a byte
+// that starts no valid character stands alone, as U+FFFD would.
+std::size_t CharacterBytes(const std::string& text, std::size_t offset, char32_t& codePoint)
+{
+    const std::size_t length = Utf8::Decode(text, offset, codePoint);
+    if (length == 0)
+        codePoint = 0xFFFD;
+    return length == 0 ? 1 : length;
+}
+
+// Cuts whole characters off the end of `text` until at least `excess` units
+// are gone, or nothing is left.
+void CutFromEnd(std::string& text, std::size_t excess, platform::NameUnit unit)
+{
+    std::vector<std::size_t> starts;
+    char32_t codePoint = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        starts.push_back(offset);
+        offset += CharacterBytes(text, offset, codePoint);
+    }
+    std::size_t removed = 0;
+    while (!starts.empty() && removed < excess) {
+        removed += OutputNameLength(text.substr(starts.back()), unit);
+        text.resize(starts.back());
+        starts.pop_back();
+    }
+}
+
+} // namespace
+
+std::size_t OutputNameLength(const std::string& name, platform::NameUnit unit)
+{
+    if (unit == platform::NameUnit::Bytes)
+        return name.size();
+    std::size_t units = 0;
+    char32_t codePoint = 0;
+    for (std::size_t offset = 0; offset < name.size();) {
+        offset += CharacterBytes(name, offset, codePoint);
+        units += codePoint > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+std::string MakeOutputName(OutputNameParts parts, const platform::NameLimit& limit)
+{
+    // Upper-cased part by part, which gives the whole name's upper case (the
+    // dots between them have none), so that cutting works on what goes to disk.
+    parts.patientName = LocaleText::UpperCase(parts.patientName);
+    parts.modality = LocaleText::UpperCase(parts.modality);
+    parts.studyDescription = LocaleText::UpperCase(parts.studyDescription);
+    parts.numbers = LocaleText::UpperCase(parts.numbers);
+
+    std::string name = Assemble(parts);
+    if (OutputNameLength(name, limit.unit) <= limit.maxLength)
+        return name;
+    // When even without both texts the name cannot fit, cutting them would
+    // only lose what they say.
+    if (OutputNameLength(Assemble(OutputNameParts{"", parts.modality, "", parts.numbers}), limit.unit) >
+        limit.maxLength)
+        return name;
+    // The description says least about whose image it is: it goes first.
+    for (std::size_t length = OutputNameLength(name, limit.unit);
+         length > limit.maxLength && !(parts.studyDescription.empty() && parts.patientName.empty());
+         length = OutputNameLength(name, limit.unit)) {
+        std::string& text = parts.studyDescription.empty() ? parts.patientName : parts.studyDescription;
+        CutFromEnd(text, length - limit.maxLength, limit.unit);
+        name = Assemble(parts);
+    }
+    return name;
+}
