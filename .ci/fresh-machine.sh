@@ -164,6 +164,8 @@ fi
 flock -u 8
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/vantrel-fresh.XXXXXX")
+# The chroot's /, open to every user as on a machine (mktemp makes it 0700).
+chmod 755 "$root"
 inner=""
 cleanup() {
     if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
