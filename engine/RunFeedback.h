@@ -28,9 +28,5 @@ public:
     // Tells the user of something the run went on past, such as bytes after
     // the end of the DICOMDIR. The run does not wait. A front end without a
     // place for such notes may leave them out.
-    virtual void ShowWarning(const std::string& text, const std::string& details)
-    {
-        static_cast<void>(text);
-        static_cast<void>(details);
-    }
+    virtual void ShowWarning(const std::string& /*text*/, const std::string& /*details*/) {}
 };
