@@ -14,6 +14,7 @@
 #include <dcmtk/dcmdata/dcsequen.h>
 
 #include <exception>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -132,8 +133,9 @@ bool LoadDicomDir(DcmFileFormat& file, const std::string& path, bool& trailingBy
         records->transferState() == ERW_ready) {
         // What was being read when the bytes stopped making sense goes with them.
         for (unsigned long index = dataset->card(); index-- > 0;)
-            if (dataset->getElement(index)->transferState() != ERW_ready)
-                delete dataset->remove(index);
+            if (dataset->getElement(index)->transferState() != ERW_ready) {
+                const std::unique_ptr<DcmElement> dropped(dataset->remove(index));
+            }
         loaded = true;
         trailingBytes = true;
     }

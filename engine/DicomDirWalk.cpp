@@ -207,11 +207,20 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, Char
     readText(DCM_Modality, image.m_modality, "\\");
     readText(DCM_StudyDescription, image.m_studyDescription, "\\");
 
+    // An Integer String is read here, within its range; a number stored in
+    // another representation as the toolkit reads it.
     auto readNumber = [&](const DcmTagKey& tag, std::int32_t& field) {
-        std::int32_t number = 0;
-        if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good() &&
-            attributevalues::ParseIntegerString(Unpadded(value), number))
+        DcmElement* element = nullptr;
+        if (dataset.findAndGetElement(tag, element, OFFalse).bad() || !element)
+            return;
+        Sint32 number = 0;
+        if (element->ident() == EVR_IS) {
+            if (element->getOFString(value, 0, OFTrue).good() &&
+                attributevalues::ParseIntegerString(Unpadded(value), number))
+                field = number;
+        } else if (element->getSint32(number, 0).good()) {
             field = number;
+        }
     };
     readNumber(DCM_SeriesNumber, image.m_seriesNumber);
     readNumber(DCM_InstanceNumber, image.m_instanceNumber);

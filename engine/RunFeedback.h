@@ -29,11 +29,7 @@ public:
     // the end of the DICOMDIR or an image whose header could not be read
     // whole (it is named from what was read). The run does not wait. A front
     // end without a place for such notes may leave them out: the dialog does.
-    virtual void ShowWarning(const std::string& text, const std::string& details)
-    {
-        static_cast<void>(text);
-        static_cast<void>(details);
-    }
+    virtual void ShowWarning(const std::string& /*text*/, const std::string& /*details*/) {}
 
     // How this front end names the option that puts the series date into
     // each name, for the hint after two images got the same name.
