@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Assemble(const OutputNameParts& parts)
+std::string Join(const OutputNameParts& parts)
 {
     std::string name;
     name.reserve(parts.patientName.size() + parts.modality.size() + parts.studyDescription.size() +
@@ -22,6 +22,12 @@ std::string Assemble(const OutputNameParts& parts)
     name += '.';
     name += parts.numbers;
     name += ".IMA";
+    return name;
+}
+
+// The joined, upper-cased name as it goes to disk.
+std::string Finish(std::string name)
+{
     // The name must stay one entry of the destination folder whatever the
     // file holds: the series date is not cleaned, and a NUL byte would cut
     // the path short. The kernel looks at bytes, so this does too.
@@ -82,30 +88,28 @@ std::size_t OutputNameLength(const std::string& name, platform::NameUnit unit)
     return units;
 }
 
-std::string MakeOutputName(OutputNameParts parts, const platform::NameLimit& limit)
+std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLimit& limit)
 {
-    // Upper-cased part by part, which gives the whole name's upper case (the
-    // dots between them have none), so that cutting works on what goes to disk.
-    parts.patientName = LocaleText::UpperCase(parts.patientName);
-    parts.modality = LocaleText::UpperCase(parts.modality);
-    parts.studyDescription = LocaleText::UpperCase(parts.studyDescription);
-    parts.numbers = LocaleText::UpperCase(parts.numbers);
-
-    std::string name = Assemble(parts);
+    std::string name = Finish(LocaleText::UpperCase(Join(parts)));
     if (OutputNameLength(name, limit.unit) <= limit.maxLength)
         return name;
+
+    // Upper-cased part by part, which gives the whole name's upper case (the
+    // dots between them have none), so that cutting works on what goes to disk.
+    OutputNameParts upper{LocaleText::UpperCase(parts.patientName), LocaleText::UpperCase(parts.modality),
+                          LocaleText::UpperCase(parts.studyDescription), LocaleText::UpperCase(parts.numbers)};
     // When even without both texts the name cannot fit, cutting them would
     // only lose what they say.
-    if (OutputNameLength(Assemble(OutputNameParts{"", parts.modality, "", parts.numbers}), limit.unit) >
+    if (OutputNameLength(Finish(Join(OutputNameParts{"", upper.modality, "", upper.numbers})), limit.unit) >
         limit.maxLength)
         return name;
     // The description says least about whose image it is: it goes first.
     for (std::size_t length = OutputNameLength(name, limit.unit);
-         length > limit.maxLength && !(parts.studyDescription.empty() && parts.patientName.empty());
+         length > limit.maxLength && !(upper.studyDescription.empty() && upper.patientName.empty());
          length = OutputNameLength(name, limit.unit)) {
-        std::string& text = parts.studyDescription.empty() ? parts.patientName : parts.studyDescription;
+        std::string& text = upper.studyDescription.empty() ? upper.patientName : upper.studyDescription;
         CutFromEnd(text, length - limit.maxLength, limit.unit);
-        name = Assemble(parts);
+        name = Finish(Join(upper));
     }
     return name;
 }

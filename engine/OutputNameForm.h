@@ -27,7 +27,7 @@ struct OutputNameParts
 //   numbers, the date and ".IMA" stay whole; a name that cannot fit even
 //   without both texts comes back whole, too long.
 // The same parts and limit always give the same name.
-std::string MakeOutputName(OutputNameParts parts, const platform::NameLimit& limit);
+std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLimit& limit);
 
 // The length of the UTF-8 text `name` as `unit` counts it: bytes, or UTF-16
 // units (two for a character beyond U+FFFF). A byte that starts no valid
