@@ -107,13 +107,14 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
 // naming attributes are picked out and parsed. Null when those bytes end
 // before that element and more of the file follows: the parse is then not
 // the file's.
-std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
+std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path, bool& wholeFile)
 {
     // One buffer per thread for all the heads it reads.
     thread_local std::string bytes;
+    wholeFile = false;
     if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
         return nullptr;
-    const bool wholeFile = bytes.size() < kHeaderBlock;
+    wholeFile = bytes.size() < kHeaderBlock;
     bool complete = false;
     if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
         if (auto dataset = ParseDataSet(*naming))
@@ -124,13 +125,13 @@ std::unique_ptr<DcmDataset> ParseHeaderStart(const std::string& path)
 
 } // namespace
 
-std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate)
+std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole)
 {
     // Most of a header (private blocks above all) follows the attributes a
     // name needs: parsing ends before it, from one read of the file's start.
     // A header that still lacks one of them, such as one written out of tag
     // order, is read whole.
-    std::unique_ptr<DcmDataset> dataset = ParseHeaderStart(path);
+    std::unique_ptr<DcmDataset> dataset = ParseHeaderStart(path, readWhole);
     if (!dataset || !HasNamingAttributes(*dataset, withDate))
         dataset = LoadWholeDataset(path);
     return dataset;

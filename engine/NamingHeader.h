@@ -11,5 +11,6 @@ class DcmDataset;
 // Modality, Study Description, Series and Instance Number, with `withDate`
 // Series Date, and the Specific Character Set they are written in), each
 // exactly as the toolkit reads it from the whole file. Whatever could be
-// parsed of a damaged file; null when nothing could.
-std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate);
+// parsed of a damaged file; null when nothing could. `readWhole` tells
+// whether the first read of the file took in all of it.
+std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole);

@@ -19,6 +19,10 @@
 class DcmDirectoryRecord;
 class DcmItem;
 
+namespace platform {
+class DurableTransfers;
+}
+
 // How the transfer step of the last run ended.
 enum class TransferOutcome
 {
@@ -87,6 +91,10 @@ private:
     // File transfer and source removal.
     bool IsMoveMode() const;
     TransferOutcome TransferFiles(RunFeedback& feedback);
+    // Names the copies waiting in `transfers`; when one cannot be, shows the
+    // error for its image and returns false. `last` is the last record given
+    // a destination so far.
+    bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
     void RemoveSources(RunFeedback& feedback);
 
     void StartRun(const RunSettings& settings);
