@@ -43,7 +43,7 @@ struct WaitingCopy
 {
     std::size_t item = 0;
     std::string to;
-    std::string source;         // the source, for a move: removed once the name is durable
+    std::string source; // the source, for a move: removed once the name is durable
     posix::TemporaryCopy copy;
 };
 
@@ -177,8 +177,7 @@ bool DurableTransfers::MustCommitBeforeMove(const std::string& from) const
     {};
     if (::lstat(from.c_str(), &st) != 0)
         return true;
-    return std::find(m_state->copyDevices.begin(), m_state->copyDevices.end(), st.st_dev) ==
-           m_state->copyDevices.end();
+    return std::find(m_state->copyDevices.begin(), m_state->copyDevices.end(), st.st_dev) == m_state->copyDevices.end();
 }
 
 bool DurableTransfers::GroupFull() const

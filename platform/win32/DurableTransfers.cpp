@@ -10,8 +10,7 @@
 namespace platform {
 
 struct DurableTransfers::State
-{
-};
+{};
 
 DurableTransfers::DurableTransfers(const std::string&) : m_state(std::make_unique<State>())
 {
