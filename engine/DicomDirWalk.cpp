@@ -181,7 +181,8 @@ bool CRenameJob::LookAtImage(std::string& fileId, CImageRecord& image, Character
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile)
-        if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate))
+        if (const std::unique_ptr<DcmDataset> dataset =
+                ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole))
             ReadImageAttributes(*dataset, image, characterSets);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "RenameJob.h"
 #include "StatusTexts.h"
 
+#include "platform/DurableTransfers.h"
 #include "platform/FileNames.h"
 #include "platform/FileServices.h"
 #include "platform/PathJoin.h"
@@ -16,13 +17,21 @@ namespace {
 // 5,000 images from a cold cache took 1.25 s with 8 or 32, 1.9 s with none.
 constexpr std::size_t kCopyReadAhead = 8;
 
-// Which image could not be transferred, and why, for the user to act on.
-std::string FailureDetails(const std::string& source, const std::string& destination)
-{
-    return "Source: " + source + "\nDestination: " + destination + "\nReason: " + platform::LastErrorText();
-}
-
 } // namespace
+
+std::string CRenameJob::FailureDetails(std::size_t index, const RunFeedback& feedback) const
+{
+    // Which image could not be transferred, and why, for the user to act on.
+    const CImageRecord& record = *m_images[index];
+    std::string details = "Source: " + record.m_sourcePath + "\nDestination: " + record.m_destPath +
+                          "\nReason: " + platform::LastErrorText();
+    // A prior and a current study with the same description get the same
+    // names; the series date would tell them apart.
+    if (!m_settings.m_useDate && NameTakenEarlier(index))
+        details += "\nAn earlier image of this run got the same name: " + feedback.DateOptionName() +
+                   " can tell a prior and a current study apart.";
+    return details;
+}
 
 bool CRenameJob::MovesFiles(const RunSettings& settings)
 {
@@ -55,57 +64,90 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     const bool moveMode = IsMoveMode();
     // Copies read each file whole, one after the other: the files a few
     // places ahead are asked for meanwhile, so that on a cold medium their
-    // reads overlap instead of waiting one by one. (A move only renames.)
+    // reads overlap instead of waiting one by one. (A move only renames.) A
+    // file whose header read took it in whole is in memory already.
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
+    auto askAhead = [this](const CImageRecord& record) {
+        if (!record.m_headReadWhole)
+            platform::HintWillCopy(record.m_sourcePath);
+    };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
-        platform::HintWillCopy(m_images[i]->m_sourcePath);
-    platform::FileSystemFlush flush(m_settings.m_destFolder);
+        askAhead(*m_images[i]);
     m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
-    bool copied = false;
+
+    // Copies wait unnamed until a flush has made a group of them durable;
+    // only then do they get their names, in record order.
+    platform::DurableTransfers transfers(m_settings.m_destFolder);
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
         BuildDestination(record);
         if (readAhead > 0 && i + readAhead < count)
-            platform::HintWillCopy(m_images[i + readAhead]->m_sourcePath);
+            askAhead(*m_images[i + readAhead]);
 
         char status[64];
         std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
         feedback.ShowStatus(status);
 
+        bool transferred = false;
         if (moveMode) {
             const std::uint32_t attributes = platform::GetFileAttributes(record.m_sourcePath);
             if (attributes != platform::INVALID_FILE_ATTRIBUTES &&
                 (attributes & platform::FILE_ATTRIBUTE_READONLY) != 0)
                 platform::SetFileAttributes(record.m_sourcePath, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
-            if (platform::MoveFile(record.m_sourcePath, record.m_destPath))
-                continue;
+            // A rename must not overtake the copies that still wait for their names.
+            if (transfers.MustCommitBeforeMove(record.m_sourcePath) && !CommitTransfers(transfers, i, feedback))
+                return TransferOutcome::Stopped;
+            transferred = transfers.Move(record.m_sourcePath, record.m_destPath, i);
         }
-        if (platform::CopyFile(record.m_sourcePath, record.m_destPath, true)) {
-            copied = true;
+        if (!transferred)
+            transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i);
+        if (transferred) {
+            if (transfers.GroupFull() && !CommitTransfers(transfers, i, feedback))
+                return TransferOutcome::Stopped;
             continue;
         }
 
-        std::string details = FailureDetails(record.m_sourcePath, record.m_destPath);
-        // A prior and a current study with the same description get the
-        // same names; the series date would tell them apart.
-        if (!m_settings.m_useDate && NameTakenEarlier(i))
-            details += "\nAn earlier image of this run got the same name: " + feedback.DateOptionName() +
-                       " can tell a prior and a current study apart.";
+        // This image cannot be transferred; the ones before it are, first.
+        const std::string details = FailureDetails(i, feedback);
+        if (!CommitTransfers(transfers, i, feedback))
+            return TransferOutcome::Stopped;
+        // The names given become durable, and the sources moved across file
+        // systems go; the run has failed whatever this flush reports.
+        (void)transfers.Flush();
         feedback.ShowError(StatusTexts::kCopyError, details);
         return TransferOutcome::Stopped;
     }
-    // What was copied reaches the disk before the run reports success, and
-    // before anything is removed from the source. When the disk cannot
-    // confirm that, the copies may not survive: report the transfer as failed.
-    // Renames alone leave no data to flush (a move to another file system
-    // flushes its own copy), and flushing a whole busy file system can take
-    // longer than the run itself.
-    if (copied && !flush.Flush()) {
-        feedback.ShowError(StatusTexts::kCopyError, "Could not flush the copies in " + m_settings.m_destFolder +
+    if (!CommitTransfers(transfers, count - 1, feedback))
+        return TransferOutcome::Stopped;
+    // What was copied or renamed reaches the disk before the run reports
+    // success, and before anything is removed from the source. When the disk
+    // cannot confirm that, the transfers may not survive: report the
+    // transfer as failed.
+    if (!transfers.Flush()) {
+        feedback.ShowError(StatusTexts::kCopyError, "Could not flush the transferred files in " +
+                                                        m_settings.m_destFolder +
                                                         " to disk: " + platform::LastErrorText());
         return TransferOutcome::Stopped;
     }
     return TransferOutcome::Completed;
+}
+
+bool CRenameJob::CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback)
+{
+    if (transfers.Commit())
+        return true;
+    // The transfer stops at the image that could not be given its name; the
+    // images after it, up to `last`, are neither named nor transferred.
+    const std::size_t failed = transfers.FailedItem();
+    const std::string details = FailureDetails(failed, feedback);
+    for (std::size_t i = failed + 1; i <= last; ++i) {
+        m_images[i]->m_destPath.clear();
+        m_images[i]->m_seriesText.clear();
+        m_images[i]->m_instanceText.clear();
+    }
+    (void)transfers.Flush(); // as for any other stop
+    feedback.ShowError(StatusTexts::kCopyError, details);
+    return false;
 }
 
 void CRenameJob::RemoveSources(RunFeedback& feedback)

@@ -19,6 +19,7 @@ public:
     std::string m_instanceText;     // instance number zero-filled to its series' width
     std::int32_t m_seriesNumber = 0;
     std::int32_t m_instanceNumber = 0;
+    bool m_headReadWhole = false; // reading the header took in the whole file, which is now in memory
 };
 
 // The largest instance number seen in one series.

@@ -12,5 +12,6 @@ class DcmDataset;
 // Series Date, and the Specific Character Set they are written in), each
 // exactly as the toolkit reads it from the whole file, and those stored as
 // UN with the value representation the data dictionary gives them. Whatever
-// could be parsed of a damaged file; null when nothing could.
-std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate);
+// could be parsed of a damaged file; null when nothing could. `readWhole`
+// tells whether the first read of the file took in all of it.
+std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole);

@@ -22,6 +22,10 @@
 class DcmDirectoryRecord;
 class DcmItem;
 
+namespace platform {
+class DurableTransfers;
+}
+
 // How the transfer step of the last run ended.
 enum class TransferOutcome
 {
@@ -105,7 +109,14 @@ private:
     bool IsMoveMode() const;
     // Whether an image before the one at `index` was given its name.
     bool NameTakenEarlier(std::size_t index) const;
+    // Which image of the run could not be transferred, and why (the system's
+    // last error), for the user to act on.
+    std::string FailureDetails(std::size_t index, const RunFeedback& feedback) const;
     TransferOutcome TransferFiles(RunFeedback& feedback);
+    // Names the copies waiting in `transfers`; when one cannot be, shows the
+    // error for its image and returns false. `last` is the last record given
+    // a destination so far.
+    bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
     void RemoveSources(RunFeedback& feedback);
 
     void StartRun(const RunSettings& settings);

@@ -58,25 +58,6 @@ bool RemoveDirectory(const std::string& path);
 // True when both paths name the same existing folder (same device and inode).
 bool IsSameFolder(const std::string& a, const std::string& b);
 
-// The flush of the file system that holds `path`, begun before the first
-// write it is to cover: Flush() then also reports a write error of that time
-// that another program has already been told of, which a flush begun only at
-// the end would miss.
-class FileSystemFlush
-{
-public:
-    explicit FileSystemFlush(const std::string& path);
-    ~FileSystemFlush();
-    FileSystemFlush(const FileSystemFlush&) = delete;
-    FileSystemFlush& operator=(const FileSystemFlush&) = delete;
-
-    // Flushes everything written to the file system to disk.
-    bool Flush();
-
-private:
-    int m_descriptor = -1; // where the system has one: the folder, open
-};
-
 // What a path names.
 enum class FileKind
 {

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/FileServices.h"
+#include "platform/posix/CopySteps.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,324 +16,20 @@
 namespace platform {
 namespace {
 
-// Puts errno back as it was when this goes out of scope: the cleanup after a
-// failure must not replace the failure's own reason, which the user is shown.
-class KeepErrno
-{
-public:
-    KeepErrno() : m_errno(errno) {}
-    ~KeepErrno() { errno = m_errno; }
-    KeepErrno(const KeepErrno&) = delete;
-    KeepErrno& operator=(const KeepErrno&) = delete;
-
-private:
-    int m_errno;
-};
-
-bool Fail(int error)
-{
-    errno = error;
-    return false;
-}
-
-// Closes a descriptor when it goes out of scope. That close only cleans up:
-// a close whose result matters is made explicitly, after release().
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0) {
-            const KeepErrno keep;
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-std::string ParentFolder(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int RenameNoReplace(const char* from, const char* to)
-{
-    // glibc's wrapper reports ENOSYS on kernels without the call, EINVAL on
-    // file systems without the flag.
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies the whole of `in` to `out`, in the kernel where it can.
-bool CopyData(int in, int out, off_t size)
-{
-    off_t copied = 0;
-    bool kernelCopy = true;
-    while (kernelCopy && copied < size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
-        if (n > 0) {
-            copied += n;
-        } else if (n == 0) {
-            break; // the file shrank while we copied: read on to the real end
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF ||
-                   errno == EPERM) {
-            kernelCopy = false; // not offered here: fall back to plain reads and writes
-        } else {
-            return false;
-        }
-    }
-    static constexpr std::size_t kBufferSize = 1 << 17;
-    std::unique_ptr<char[]> buffer;
-    for (;;) {
-        if (!buffer)
-            buffer = std::make_unique<char[]>(kBufferSize);
-        const ssize_t n = ::pread(in, buffer.get(), kBufferSize, copied);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!WriteAll(out, buffer.get(), static_cast<std::size_t>(n)))
-            return false;
-        copied += n;
-    }
-}
-
-// Gives the finished, unnamed (O_TMPFILE) file `fd` the name `to`; fails
-// when `to` exists.
-bool LinkUnnamed(int fd, const std::string& to)
-{
-    char procPath[64];
-    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, procPath, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    // Without /proc, an unnamed file can still be linked by a privileged process.
-    const int refusal = errno;
-    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
-    return Fail(errno == EEXIST ? EEXIST : refusal);
-}
-
-// Renames `from` to `to` where neither a no-replace rename nor a hard link
-// is offered (FAT through FUSE, SMB/CIFS, exFAT): the name is first taken
-// with an exclusive create, so the plain rename(2) that follows replaces
-// only the empty file made here, never a file someone else put there. On
-// failure the reservation goes again, if it is still ours.
-bool RenameOntoReservation(const std::string& from, const std::string& to)
-{
-    struct stat source
-    {};
-    if (::lstat(from.c_str(), &source) != 0)
-        return false;
-    Fd reserved(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!reserved)
-        return false;
-    struct stat mine
-    {};
-    const bool known = ::fstat(reserved.get(), &mine) == 0;
-    // Closed before the rename: a FUSE file system keeps a replaced file
-    // that is still open under a hidden name of its own.
-    const bool closed = ::close(reserved.release()) == 0;
-    if (known && closed && ::rename(from.c_str(), to.c_str()) == 0) {
-        // fusefat stamps a renamed file with the time of the rename.
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        return true;
-    }
-    const KeepErrno keep;
-    struct stat now
-    {};
-    if (!known || (::lstat(to.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino))
-        ::unlink(to.c_str());
-    return false;
-}
-
-// Gives the finished temporary file `temp` the name `to` without replacing
-// anything, then makes sure the temporary name is gone.
-bool PublishTemporary(const std::string& temp, const std::string& to, bool failIfExists)
-{
-    bool published = false;
-    if (!failIfExists) {
-        published = ::rename(temp.c_str(), to.c_str()) == 0;
-    } else if (::link(temp.c_str(), to.c_str()) == 0) {
-        published = true;
-    } else if (errno != EEXIST) {
-        // File systems without hard links (FAT on USB sticks) still rename
-        // without replacing; those that know neither get a reserved name.
-        if (RenameNoReplace(temp.c_str(), to.c_str()) == 0)
-            return true;
-        if ((errno == EINVAL || errno == ENOSYS) && RenameOntoReservation(temp, to))
-            return true;
-    }
-    const KeepErrno keep;
-    ::unlink(temp.c_str());
-    return published;
-}
-
-struct CopyTarget
-{
-    Fd fd;
-    std::string tempPath; // empty for an unnamed file
-};
-
-bool OpenCopyTarget(const std::string& to, CopyTarget& target)
-{
-    const std::string folder = ParentFolder(to);
-#ifdef O_TMPFILE
-    target.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (target.fd)
-        return true;
-#endif
-    // No unnamed files here: a hidden name beside the target, created exclusively.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%d.tmp", static_cast<long>(::getpid()),
-                      static_cast<int>(std::rand() % 1000000));
-        std::string temp = folder + "/." + BaseName(to) + suffix;
-        if (temp.size() - folder.size() - 1 > NAME_MAX)
-            temp = folder + "/.vantrel" + suffix;
-        target.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (target.fd) {
-            target.tempPath = temp;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-bool SyncFolder(const std::string& folder)
-{
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && ::fsync(fd.get()) == 0;
-}
-
-// The size from which a copy's writeback is started at once. Measured on
-// ext4 in a virtual machine: 5,000 images of 10 to 380 KiB copied and flushed
-// in 0.7 s instead of 1.15 s, while starting it for each of 100,000 files of
-// 4 to 16 KiB made their copy take 7.3 s instead of 3.1 s.
-constexpr off_t kEarlyWritebackBytes = off_t(128) << 10;
+using posix::Fail;
+using posix::Fd;
+using posix::KeepErrno;
 
 bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExists, bool durable)
 {
-    // The source is opened without following a final symbolic link, like
-    // every other file operation here.
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!in)
+    posix::TemporaryCopy copy;
+    if (!posix::MakeTemporaryCopy(from, to, failIfExists, durable, copy))
         return false;
-    struct stat st
-    {};
-    if (::fstat(in.get(), &st) != 0)
+    if (!posix::NameTemporaryCopy(copy, to, failIfExists))
         return false;
-    if (!S_ISREG(st.st_mode))
-        return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (failIfExists) {
-        struct stat existing
-        {};
-        if (::lstat(to.c_str(), &existing) == 0)
-            return Fail(EEXIST);
-    }
-
-    CopyTarget target;
-    if (!OpenCopyTarget(to, target))
-        return false;
-    auto discard = [&target]() {
-        const KeepErrno keep;
-        if (!target.tempPath.empty())
-            ::unlink(target.tempPath.c_str());
-        return false;
-    };
-
-    if (!CopyData(in.get(), target.fd.get(), st.st_size))
-        return discard();
-    // A large copy starts its way to the disk now rather than in the flush
-    // at the end of the run, so that the disk writes while the next files
-    // are copied. Small files are left to the kernel, which writes many of
-    // them together: one request each costs more than it saves. Durability
-    // is unchanged: that is still the flush's (or fdatasync's) work.
-    if (st.st_size >= kEarlyWritebackBytes)
-        (void)::sync_file_range(target.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::fchmod(target.fd.get(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(target.fd.get(), times);
-    if (durable && ::fdatasync(target.fd.get()) != 0)
-        return discard();
-
-    if (target.tempPath.empty()) {
-        bool published;
-        if (failIfExists) {
-            published = LinkUnnamed(target.fd.get(), to);
-        } else {
-            // Replacing is allowed: name the unnamed file privately, then rename over.
-            const std::string temp = ParentFolder(to) + "/." + std::to_string(::getpid()) + ".vantrel.tmp";
-            published = LinkUnnamed(target.fd.get(), temp) && PublishTemporary(temp, to, false);
-        }
-        if (!published)
-            return false;
-        // Some file systems report write errors only when the file is closed.
-        if (::close(target.fd.release()) != 0) {
-            const KeepErrno keep;
-            ::unlink(to.c_str());
-            return false;
-        }
-    } else {
-        // A named temporary is closed before it is given its name, so that a
-        // write error reported only at close never reaches the final name.
-        if (::close(target.fd.release()) != 0)
-            return discard();
-        if (!PublishTemporary(target.tempPath, to, failIfExists))
-            return false;
-    }
     // A durable copy is only durable once its name is: without that, the
     // source must not be unlinked.
-    if (durable && !SyncFolder(ParentFolder(to))) {
+    if (durable && !posix::SyncFolder(posix::ParentFolder(to))) {
         const KeepErrno keep;
         ::unlink(to.c_str());
         return false;
@@ -377,24 +71,8 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
 
 bool MoveFile(const std::string& from, const std::string& to)
 {
-    if (RenameNoReplace(from.c_str(), to.c_str()) == 0)
+    if (posix::RenameWithoutReplacing(from, to))
         return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // The file system does not know the no-replace flag: a hard link
-        // cannot replace either.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0)
-                return true;
-            const KeepErrno keep;
-            ::unlink(to.c_str());
-            return false;
-        }
-        if (errno == EEXIST || errno == ENOENT)
-            return false;
-        // Nor hard links (FAT through FUSE, SMB/CIFS, exFAT).
-        if (errno != EXDEV)
-            return RenameOntoReservation(from, to);
-    }
     if (errno != EXDEV)
         return false;
 
@@ -437,29 +115,6 @@ bool IsSameFolder(const std::string& a, const std::string& b)
     {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-FileSystemFlush::FileSystemFlush(const std::string& path) : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-{
-    // `syncfs` reports the write errors since this descriptor was opened,
-    // and earlier ones only if nobody has been told of them yet.
-}
-
-FileSystemFlush::~FileSystemFlush()
-{
-    if (m_descriptor >= 0) {
-        const KeepErrno keep;
-        ::close(m_descriptor);
-    }
-}
-
-bool FileSystemFlush::Flush()
-{
-    if (m_descriptor < 0) {
-        ::sync();
-        return true;
-    }
-    return ::syncfs(m_descriptor) == 0;
 }
 
 FileKind GetFileKind(const std::string& path, bool followLinks)

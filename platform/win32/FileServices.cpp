@@ -261,8 +261,9 @@ bool MoveFile(const std::string& from, const std::string& to)
     if (source.empty() || target.empty())
         return InvalidName();
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists, and
-    // without MOVEFILE_COPY_ALLOWED it is a rename on one volume only.
-    if (::MoveFileExW(source.c_str(), target.c_str(), 0))
+    // without MOVEFILE_COPY_ALLOWED it is a rename on one volume only. With
+    // MOVEFILE_WRITE_THROUGH it returns only once the rename is on disk.
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
         return true;
     if (::GetLastError() != ERROR_NOT_SAME_DEVICE)
         return false;
@@ -313,20 +314,6 @@ bool IsSameFolder(const std::string& a, const std::string& b)
     BY_HANDLE_FILE_INFORMATION second{};
     return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
-FileSystemFlush::FileSystemFlush(const std::string&)
-{
-}
-
-FileSystemFlush::~FileSystemFlush() = default;
-
-bool FileSystemFlush::Flush()
-{
-    // Each copy was flushed (FlushFileBuffers) before it got its name, and
-    // renamed with write-through: nothing is left to flush. Flushing a whole
-    // volume would need administrator rights.
-    return true;
 }
 
 FileKind GetFileKind(const std::string& path, bool followLinks)

@@ -3,8 +3,13 @@
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"
 #include "engine/Messages.h"
+#ifndef _WIN32
+#include "fixtures/FaultShimChild.h"
+#endif
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -267,6 +272,136 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
         EXPECT_TRUE(Exists(dir / ("src/IMAGES/IM" + std::to_string(index)))) << index;
     EXPECT_TRUE(Exists(dir / "src/DICOMDIR"));
 }
+
+namespace {
+
+// `count` images of one series, instances 1..count, in IMAGES at the top.
+std::vector<FileSetImage> OneSeries(int count)
+{
+    std::vector<FileSetImage> images;
+    for (int index = 0; index < count; ++index)
+        images.push_back({"IMAGES\\IM" + std::to_string(index), Img("1", std::to_string(index + 1).c_str())});
+    return images;
+}
+
+std::vector<RecordingFeedback::Event> Progress(int shown, int count)
+{
+    std::vector<RecordingFeedback::Event> events;
+    for (int index = 0; index < shown; ++index)
+        events.push_back({false, "Working... (file " + std::to_string(index) + "/" + std::to_string(count) + ")"});
+    return events;
+}
+
+} // namespace
+
+TEST(Transfer, CopyOfSeveralGroupsNamesEveryImage)
+{
+    constexpr int kCount = 150; // more than two groups of copies
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", OneSeries(kCount));
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    EXPECT_EQ(feedback.events, Progress(kCount, kCount));
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    const std::vector<std::string> names = ListTree(dir / "out");
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(names.front(), "DOE_JOHN.MR.HEAD.1.001.IMA");
+    EXPECT_EQ(names.back(), "DOE_JOHN.MR.HEAD.1.150.IMA");
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.100.IMA"), ReadBytes(dir / "src/IMAGES/IM99"));
+}
+
+#ifndef _WIN32 // Windows names each copy as soon as it is made: no copy waits for a name there.
+// Feedback that, when a given progress text is shown, puts a file of
+// another program under a name whose copy is made but still waits.
+class NameTakingFeedback : public RecordingFeedback
+{
+public:
+    NameTakingFeedback(std::string when, std::string path) : m_when(std::move(when)), m_path(std::move(path)) {}
+    void ShowStatus(const std::string& text) override
+    {
+        RecordingFeedback::ShowStatus(text);
+        if (text == m_when)
+            fixtures::WriteBytes(m_path, "another program's file");
+    }
+
+private:
+    std::string m_when;
+    std::string m_path;
+};
+
+// The copies of a group get their names only after the group is made; a
+// name found taken then stops the run at its image: the images before it
+// have their names, the later ones of the group are dropped and leave
+// nothing, and the records after it are not named.
+TEST(Transfer, NameTakenWhileItsGroupWaitsStopsThere)
+{
+    constexpr int kCount = 70;
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", OneSeries(kCount));
+    MakeFolder(dir / "out");
+    const std::string fourth = dir / "out/DOE_JOHN.MR.HEAD.1.04.IMA";
+    NameTakingFeedback feedback("Working... (file 10/70)", fourth);
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+
+    std::vector<RecordingFeedback::Event> expected = Progress(64, kCount); // the whole first group was made
+    expected.push_back({true, kCopyError});
+    EXPECT_EQ(feedback.events, expected);
+    ASSERT_EQ(feedback.details.size(), 1u);
+    EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM3") + "\nDestination: " + fourth +
+                                       "\nReason: " + std::strerror(EEXIST));
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(ListTree(dir / "out"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
+                                        "DOE_JOHN.MR.HEAD.1.03.IMA", "DOE_JOHN.MR.HEAD.1.04.IMA"}));
+    EXPECT_EQ(ReadBytes(fourth), "another program's file");
+    const std::vector<std::string> names = DestNames(job);
+    EXPECT_EQ(names[3], "DOE_JOHN.MR.HEAD.1.04.IMA");
+    for (int index = 4; index < kCount; ++index)
+        EXPECT_TRUE(names[static_cast<std::size_t>(index)].empty()) << index;
+}
+
+// The flush of the second group fails (made by the fault shim, in a second
+// run of this test): the first group has its names, no image of the second
+// one does, and the run stops at the second group's first image.
+TEST(Transfer, FailedFlushOfAGroupNamesNoneOfIt)
+{
+    if (!fixtures::InFaultShimChild()) {
+        if (::access(VANTREL_FAULTSHIM, R_OK) != 0)
+            GTEST_SKIP() << "the fault shim is not built: " << VANTREL_FAULTSHIM;
+        TempDir logDir;
+        EXPECT_EQ(fixtures::RunUnderFaultShim(VANTREL_FAULTSHIM,
+                                              {"FAULTSHIM_OP=syncfs", "FAULTSHIM_NTH=2", "FAULTSHIM_ERRNO=EIO",
+                                               "FAULTSHIM_LOG=" + (logDir / "faults")}),
+                  0)
+            << "the run under the fault shim failed";
+        EXPECT_TRUE(Exists(logDir / "faults")) << "the fault was never injected";
+        return;
+    }
+
+    constexpr int kCount = 70;
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", OneSeries(kCount));
+    MakeFolder(dir / "out");
+    RecordingFeedback feedback;
+    CRenameJob job;
+    job.Run(Settings(dir / "src", dir / "out"), feedback);
+
+    std::vector<RecordingFeedback::Event> expected = Progress(kCount, kCount);
+    expected.push_back({true, kCopyError});
+    EXPECT_EQ(feedback.events, expected);
+    ASSERT_EQ(feedback.details.size(), 1u);
+    EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM64") + "\nDestination: " +
+                                       (dir / "out/DOE_JOHN.MR.HEAD.1.65.IMA") + "\nReason: " + std::strerror(EIO));
+    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    const std::vector<std::string> names = ListTree(dir / "out");
+    ASSERT_EQ(names.size(), 64u);
+    EXPECT_EQ(names.back(), "DOE_JOHN.MR.HEAD.1.64.IMA");
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.64.IMA"), ReadBytes(dir / "src/IMAGES/IM63"));
+}
+#endif
 
 TEST(Transfer, TwoRecordsWithTheSameNameStopAtTheSecond)
 {

@@ -2,6 +2,7 @@
 // The six file operations: the contracts the run relies on.
 #include "fixtures/FileChecks.h"
 #include "fixtures/FixtureBuilder.h"
+#include "platform/DurableTransfers.h"
 #include "platform/FileServices.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,32 @@ TEST_F(FuseFat, MovesWithinAndOntoTheStickNeverReplace)
     EXPECT_EQ(Mtime(Stick("B.IMA")).tv_sec, 946684800);
     EXPECT_EQ(Mtime(Stick("C.IMA")).tv_sec, 978307200);
     EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"B.IMA", "C.IMA", "TAKEN.IMA"}));
+}
+
+// No unnamed files on the stick: grouped copies wait under hidden names,
+// and get their final names (reserved, then filled by rename) only when
+// committed.
+TEST_F(FuseFat, GroupedCopiesWaitHiddenAndAreNamedWhenCommitted)
+{
+    const std::string data = Pattern(300000);
+    WriteBytes(Disk("img"), data);
+    WriteBytes(Disk("small"), "small image");
+    WriteBytes(Stick("TAKEN.IMA"), "keep");
+    platform::DurableTransfers transfers(Stick());
+    ASSERT_TRUE(transfers.Copy(Disk("img"), Stick("A.IMA"), 0)) << platform::LastErrorText();
+    ASSERT_TRUE(transfers.Copy(Disk("small"), Stick("B.IMA"), 1)) << platform::LastErrorText();
+    EXPECT_FALSE(transfers.Copy(Disk("small"), Stick("TAKEN.IMA"), 2));
+    const std::vector<std::string> waiting = ListTree(Stick());
+    EXPECT_EQ(waiting.size(), 3u);
+    for (const std::string& name : waiting)
+        EXPECT_TRUE(name == "TAKEN.IMA" || name[0] == '.') << name;
+
+    ASSERT_TRUE(transfers.Commit()) << platform::LastErrorText();
+    EXPECT_TRUE(transfers.Flush());
+    EXPECT_EQ(ReadBytes(Stick("A.IMA")), data);
+    EXPECT_EQ(ReadBytes(Stick("B.IMA")), "small image");
+    EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
+    EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"A.IMA", "B.IMA", "TAKEN.IMA"}));
 }
 
 TEST(FileAttributes, ReportWhatTheRunNeeds)

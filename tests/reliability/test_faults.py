@@ -63,12 +63,12 @@ CASES = [
     ("cross-file-system move, disk full mid copy", MOVE,
      [dict(op="renameat2", errno="EXDEV", times=0),
       dict(op="copy_file_range", path="{dst}", nth=4, errno="ENOSPC", times=0)], "stop"),
-    ("cross-file-system move, flush of the copy fails", MOVE,
+    ("cross-file-system move, flush of the copies fails", MOVE,
      [dict(op="renameat2", errno="EXDEV", times=0),
-      dict(op="fdatasync", nth=3, errno="EIO")], "any"),
-    ("cross-file-system move, flush of the new name fails", MOVE,
+      dict(op="syncfs", nth=1, errno="EIO")], "stop"),
+    ("cross-file-system move, flush of the new names fails", MOVE,
      [dict(op="renameat2", errno="EXDEV", times=0),
-      dict(op="fsync", path="{dst}", nth=2, errno="EIO")], "any"),
+      dict(op="syncfs", nth=2, errno="EIO")], "stop"),
     ("cross-file-system move, source cannot be unlinked", MOVE,
      [dict(op="renameat2", errno="EXDEV", times=0),
       dict(op="unlink", path="{src}", nth=2, errno="EACCES")], "any"),
@@ -78,11 +78,15 @@ CASES = [
     ("flush before removing sources fails", MOVE,
      [dict(op="renameat2", nth=2, errno="EACCES", times=3),
       dict(op="syncfs", errno="EIO")], "stop"),
+    ("flush after the renames fails", MOVE,
+     [dict(op="syncfs", errno="EIO")], "stop"),
     ("DICOMDIR cannot be deleted", MOVE,
      [dict(op="unlink", path="DICOMDIR", errno="EROFS")], "complete"),
     ("in-place rename on a read-only medium", IN_PLACE,
      [dict(op="renameat2", nth=2, errno="EROFS", times=0),
       dict(op="open", path="{dst}", nth=1, errno="EROFS", times=0)], "stop"),
+    ("flush after in-place renames fails", IN_PLACE,
+     [dict(op="syncfs", errno="EIO")], "stop"),
     ("in-place rename, folder full", IN_PLACE,
      [dict(op="renameat2", nth=6, errno="ENOSPC", times=0),
       dict(op="copy_file_range", errno="ENOSPC", times=0)], "stop"),
@@ -110,7 +114,7 @@ CASES = [
 REASON_CASES = [
     ("disk full mid kernel copy, the abandoned copy's close fails too", COPY,
      [dict(op="copy_file_range", path="{dst}", nth=5, errno="ENOSPC"),
-      dict(op="close", path="{dst}", nth=5, errno="EIO")], "No space left on device"),
+      dict(op="close", path="{dst}", nth=1, errno="EIO")], "No space left on device"),
     ("disk full mid write to a hidden temporary, its close fails too", COPY,
      [NO_UNNAMED, dict(op="copy_file_range", errno="EXDEV", times=0),
       dict(op="write", path="{dst}", nth=9, errno="ENOSPC"),
@@ -273,6 +277,74 @@ class FaultTests(unittest.TestCase):
                 moved = {box.dest: gone}
                 self.run_in(box, dest, options, "destination disappears", rules, "stop",
                             moved_away=moved)
+
+
+# More images than one flush covers (a group is 64 copies): how a run stops
+# inside a later group.
+GROUPED_IMAGES = 70
+FIRST_GROUP = 64
+
+
+class GroupFaultTests(unittest.TestCase):
+    def prepare(self):
+        box = relib.Sandbox()
+        self.addCleanup(box.close)
+        relib.make_fileset(box.source, "mixed", GROUPED_IMAGES, 2000)
+        mapping = relib.plan(box.source, box.dest)
+        self.assertEqual(len(mapping), GROUPED_IMAGES)
+        return box, mapping
+
+    def run_copy(self, box, mapping, rules, taken=None):
+        log = box.root + ".faults"
+        self.addCleanup(lambda: os.path.exists(log) and os.unlink(log))
+        faults = {"log": log}
+        for index, rule in enumerate(rules):
+            suffix = "" if index == 0 else f"_{index + 1}"
+            faults.update({key + suffix: str(value) for key, value in rule.items()})
+        before = box.take_snapshot()
+        code, stderr = relib.run_cli(box.source, box.dest, faults=faults)
+        after = box.take_snapshot()
+        checked = [(src, dst) for src, dst in mapping if dst not in (taken or {})]
+        moved_away = {other: dst for dst, other in (taken or {}).items()}
+        relib.check_invariant(before, after, checked, returncode=code, stderr=stderr, moved_away=moved_away)
+        self.assertTrue(os.path.exists(log), "the fault was never injected")
+        self.assertEqual(code, relib.EXIT_STOPPED, stderr)
+        return stderr
+
+    def assert_stopped_at(self, box, mapping, index, stderr, reason):
+        """Every image before `index` under its name, none after it, and the
+        error names that image and the reason."""
+        src, dst = mapping[index]
+        self.assertIn(f"Source: {src}\nDestination: {dst}\nReason: {reason}\n", stderr)
+        named = sorted(os.path.join(box.dest, name) for name in os.listdir(box.dest))
+        self.assertEqual(named, sorted(d for _, d in mapping[:index]))
+
+    def test_flush_of_a_later_group_fails(self):
+        # The first group's flush works and it gets its names; the second's
+        # fails: none of the second group gets a name, and its temporaries
+        # (unnamed or hidden) are gone.
+        for rules in ([], [dict(op="open", flags="O_TMPFILE", errno="EOPNOTSUPP", times=0)]):
+            with self.subTest("hidden temporaries" if rules else "unnamed temporaries"):
+                box, mapping = self.prepare()
+                stderr = self.run_copy(box, mapping, rules + [dict(op="syncfs", nth=2, errno="EIO")])
+                self.assert_stopped_at(box, mapping, FIRST_GROUP, stderr, "Input/output error")
+
+    def test_name_taken_when_its_group_is_named(self):
+        # Another program takes the name of the fourth image after its copy
+        # was made, just before the group gets its names: the run stops at
+        # that image, the three before it named, no later one, nothing left.
+        box, mapping = self.prepare()
+        fourth = mapping[3][1]
+        theirs = os.path.join(box.outside, "THEIRS")
+        with open(theirs, "wb") as stream:
+            stream.write(b"another program's file\n")
+        rule = dict(op="linkat", path=fourth, action=f"rename:{theirs}:{fourth}")
+        stderr = self.run_copy(box, mapping, [rule], taken={fourth: theirs})
+        self.assertIn("Working... (file 63/70)", stderr)  # the group was made whole before naming
+        self.assertIn(f"Source: {mapping[3][0]}\nDestination: {fourth}\nReason: File exists\n", stderr)
+        with open(fourth, "rb") as stream:
+            self.assertEqual(stream.read(), b"another program's file\n")
+        self.assertEqual(sorted(os.listdir(box.dest)), sorted(os.path.basename(d) for _, d in mapping[:4]))
 
 
 if __name__ == "__main__":

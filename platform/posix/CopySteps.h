@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// The steps of a copy or a move on POSIX, shared by the single ones and the
+// grouped ones: a copy's data goes into a temporary that no one sees, and
+// only the finished file gets its name; a name never replaces anything.
+#pragma once
+
+#include <cerrno>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform::posix {
+
+// Puts errno back as it was when this goes out of scope: the cleanup after a
+// failure must not replace the failure's own reason, which the user is shown.
+class KeepErrno
+{
+public:
+    KeepErrno() : m_errno(errno) {}
+    ~KeepErrno() { errno = m_errno; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int m_errno;
+};
+
+inline bool Fail(int error)
+{
+    errno = error;
+    return false;
+}
+
+// Closes a descriptor when it goes out of scope. That close only cleans up:
+// a close whose result matters is made explicitly, after release().
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0) {
+            const KeepErrno keep;
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string ParentFolder(const std::string& path);
+
+// renameat2 with RENAME_NOREPLACE: fails with EINVAL or ENOSYS where the
+// file system or kernel lacks the flag.
+int RenameNoReplace(const char* from, const char* to);
+
+// Renames `from` to `to` where neither a no-replace rename nor a hard link
+// is offered: onto a name first taken by an exclusive create.
+bool RenameOntoReservation(const std::string& from, const std::string& to);
+
+// Renames without ever replacing: atomically where the file system can
+// rename without replacing or link, else onto a reserved name. Fails with
+// EXDEV when the two lie on different file systems.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// A copy's data, finished or under way, that has no name a user sees yet:
+// an unnamed file (O_TMPFILE), open; or a hidden temporary name beside the
+// destination, which is closed once the copy is finished.
+struct TemporaryCopy
+{
+    Fd fd;
+    std::string hiddenPath; // empty for an unnamed file
+    off_t size = 0;         // the bytes copied
+    struct stat source
+    {}; // the source as it was found when the copy began
+};
+
+// Copies `from` (a regular file, not followed if a link) with its
+// permission bits and modification time into a new temporary beside `to`.
+// With failIfExists it fails (EEXIST) when something stands at `to` now.
+// With flushData the data is on disk (fdatasync) when this returns. A hidden
+// temporary is closed here, so that a write error reported only at close
+// never reaches a final name. On failure nothing is left behind.
+bool MakeTemporaryCopy(const std::string& from, const std::string& to, bool failIfExists, bool flushData,
+                       TemporaryCopy& copy);
+
+// Gives the finished copy the name `to`: never replacing anything with
+// failIfExists, else replacing `to`. On failure the temporary is gone and
+// nothing stands at `to` that the copy put there.
+bool NameTemporaryCopy(TemporaryCopy& copy, const std::string& to, bool failIfExists);
+
+// Drops a copy that will not be named: an unnamed file vanishes with its
+// descriptor, a hidden one is unlinked. Keeps errno.
+void DiscardTemporaryCopy(TemporaryCopy& copy);
+
+// fsync of a folder, for the names in it.
+bool SyncFolder(const std::string& folder);
+
+} // namespace platform::posix
