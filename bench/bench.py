@@ -218,7 +218,7 @@ class Bench:
         on several threads (the better of the two is the floor)."""
         cli, floor, threads = self.cli, self.floor, str(self.o.floor_threads)
         return [
-            {"name": "vantrel dry run", "fresh": False, "mkout": False,
+            {"name": "vantrel dry run", "fresh": False, "mkout": True,
              "command": lambda s, o: [cli, "--dry-run", s, o]},
             {"name": "floor read", "fresh": False, "mkout": False, "command": lambda s, o: [floor, "read", s, "1"]},
             {"name": f"floor read x{threads}", "fresh": False, "mkout": False,

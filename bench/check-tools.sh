@@ -12,6 +12,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-bench-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 count=250
 fail() { echo "check-tools: $*" >&2; exit 1; }
+# A dry run checks its destination folder: it must exist.
+mkdir "$work/out"
 
 for layout in nested flat; do
     set="$work/$layout"
