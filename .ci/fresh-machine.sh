@@ -155,6 +155,7 @@ SOURCES
     # Packages installed in the chroot start no services on this machine.
     printf '#!/bin/sh\nexit 101\n' >"$base/usr/sbin/policy-rc.d"
     chmod 755 "$base/usr/sbin/policy-rc.d"
+    chmod 755 "$base"
     tar --numeric-owner -C "$base" -cf "$image.part" .
     mv "$image.part" "$image"
     rm -rf --one-file-system "$base"
@@ -164,8 +165,6 @@ fi
 flock -u 8
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/vantrel-fresh.XXXXXX")
-# The chroot's /, open to every user as on a machine (mktemp makes it 0700).
-chmod 755 "$root"
 inner=""
 cleanup() {
     if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
@@ -188,6 +187,8 @@ trap 'exit 130' INT TERM
 
 start=$(now)
 tar --numeric-owner -C "$root" -xf "$image"
+# The chroot's / open to every user, as on a machine (mktemp made it 0700).
+chmod 755 "$root"
 # The clone as a newcomer has it; build folders and git's data stay here.
 mkdir "$root/root/vantrel"
 tar -C "$clone" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$root/root/vantrel" -xf -

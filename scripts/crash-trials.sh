@@ -12,7 +12,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# make-fileset and the fault shim come with the tests: asked for, also in a
+# folder configured without them.
+cmake -S . -B "$build" -DVANTREL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j 2 --target vantrel-cli make-fileset faultshim
 
 export RELIABILITY_CLI="$PWD/$build/cli/vantrel-cli"
