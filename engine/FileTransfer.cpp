@@ -67,7 +67,7 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     // reads overlap instead of waiting one by one. (A move only renames.) A
     // file whose header read took it in whole is in memory already.
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
-    auto askAhead = [this](const CImageRecord& record) {
+    auto askAhead = [](const CImageRecord& record) {
         if (!record.m_headReadWhole)
             platform::HintWillCopy(record.m_sourcePath);
     };

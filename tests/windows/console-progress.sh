@@ -34,6 +34,9 @@ import re, sys
 # line feed, backspace, and the cursor and erase sequences Wine uses.
 screen, row, col = {}, 0, 0
 text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+# Wine writes notes of its own to the terminal (such as a volume it cannot
+# query); they are the emulator's, not the program's.
+text = re.sub(r"wine: [^\r\n]*\r?\n", "", text)
 sequence = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z@])|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b.")
 i = 0
 while i < len(text):
