@@ -19,6 +19,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_LEAK_CHECKS 1
+#endif
+#endif
+
 using namespace enginetest;
 using fixtures::ImageHeader;
 using fixtures::TempDir;
@@ -204,7 +212,13 @@ TEST(FastReaders, EveryDicomDirOfTheCorpusListsTheSameImages)
         if (entry.is_regular_file() && entry.path().filename().string().rfind("DICOMDIR", 0) == 0)
             dicomDirs.push_back(entry.path().string());
     std::sort(dicomDirs.begin(), dicomDirs.end());
+#ifndef VANTREL_LEAK_CHECKS
+    // Debian 12's toolkit throws from inside its own reading of this damaged
+    // DICOMDIR, and leaks the records it was reading; the engine catches and
+    // reads the DICOMDIR as empty. The leak is the toolkit's: the build with
+    // leak checks leaves this one file to the other builds.
     dicomDirs.push_back(std::string(VANTREL_SOURCE_DIR) + "/tests/reliability/data/dicomdir-record-type-throws");
+#endif
 
     TempDir dir;
     fixtures::CopyPydicomFileSet(dir / "src");

@@ -43,6 +43,9 @@ fail() { x_fail "$@"; }
 count() { # files directly in folder $1 whose names match $2
     find "$1" -maxdepth 1 -type f -name "$2" | wc -l
 }
+no_files() { # no file left anywhere under folder $1
+    [ "$(find "$1" -type f | wc -l)" -eq 0 ]
+}
 at_least() { # at least $3 files directly in folder $1 whose names match $2
     [ "$(count "$1" "$2")" -ge "$3" ]
 }
@@ -164,8 +167,8 @@ click 186 128
 during=$(count "$set_folder" 'DOE_JOHN.*.IMA')
 [ "$during" -lt "$typed_count" ] || fail "the run ended before the clicks: make the typed set larger"
 x_wait 120 "B's $typed_count images in A's folder" at_least "$set_folder" 'DOE_JOHN.*.IMA' "$typed_count"
-[ -f "$typed/DICOMDIR" ] && fail "B's DICOMDIR was not deleted"
-[ "$(find "$typed" -type f | wc -l)" -eq 0 ] || fail "files of B left behind"
+# The source is removed after the last image has arrived: wait for that step.
+x_wait 60 "B's DICOMDIR and folders to be removed after its images moved" no_files "$typed"
 [ -f "$set_folder/DICOMDIR" ] || fail "A's DICOMDIR is gone"
 [ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 31 ] || fail "A's images were touched"
 # The clicks made during the run are gone: no second run (its message box)
