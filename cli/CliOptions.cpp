@@ -3,6 +3,8 @@
 
 #include "ExitStatus.h"
 
+#include "platform/ConsoleText.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -134,16 +136,14 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
     options = CliOptions{};
     std::vector<std::string> folders;
     bool optionsEnded = false;
+    const std::string helpSwitch = platform::SystemHelpSwitch();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-#ifdef _WIN32
-            // The help switch of Windows' own commands.
-            if (!optionsEnded && argument == "/?") {
+            if (!optionsEnded && !helpSwitch.empty() && argument == helpSwitch) {
                 options.showHelp = true;
                 continue;
             }
-#endif
             folders.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
@@ -192,9 +192,9 @@ std::string CliUsage(const char* program, bool full)
         lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
         usage += Wrap(lead, declared.help, kHelpColumn);
     }
-#ifdef _WIN32
-    usage += Wrap(std::string("  /?").append(kHelpColumn - 4, ' '), "the same as --help", kHelpColumn);
-#endif
+    if (const std::string helpSwitch = platform::SystemHelpSwitch(); !helpSwitch.empty())
+        usage += Wrap(("  " + helpSwitch).append(kHelpColumn - 2 - helpSwitch.size(), ' '), "the same as --help",
+                      kHelpColumn);
     usage += "\n"
              "Existing files are never overwritten.\n"
              "\n"

@@ -7,11 +7,9 @@
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
+#include "platform/ConsoleProgram.h"
 #include "platform/ConsoleText.h"
 #include "res/VersionInfo.h"
-#ifdef _WIN32
-#include "platform/win32/Unicode.h"
-#endif
 
 #include <clocale>
 #include <cstdio>
@@ -106,11 +104,7 @@ int ExitStatusOf(RunOutcome outcome)
 
 } // namespace
 
-#ifdef _WIN32
-int CliMain(int argc, char** argv)
-#else
-int main(int argc, char** argv)
-#endif
+int ConsoleMain(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
     const char* program = ProgramName(argc > 0 ? argv[0] : nullptr);
@@ -159,13 +153,3 @@ int main(int argc, char** argv)
     feedback.Finish();
     return ExitStatusOf(outcome);
 }
-
-#ifdef _WIN32
-// Windows hands the arguments over in UTF-16; the program works in UTF-8.
-int wmain(int argc, wchar_t** argv)
-{
-    platform::PrepareConsole();
-    platform::win32::Utf8Arguments arguments(argc, argv);
-    return CliMain(arguments.argc(), arguments.argv());
-}
-#endif

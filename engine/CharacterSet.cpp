@@ -19,9 +19,10 @@ public:
     bool DeclaredToUtf8(const std::string& value, const std::string& declared, const char* delimiters,
                         std::string& utf8)
     {
-#ifndef _WIN32
-        // The C library's iconv has no converter for this; the toolkit's own
-        // converter on Windows (oficonv) has.
+#if DCMTK_ENABLE_CHARSET_CONVERSION == DCMTK_CHARSET_CONVERSION_STDLIBC_ICONV ||                                       \
+    DCMTK_ENABLE_CHARSET_CONVERSION == DCMTK_CHARSET_CONVERSION_ICONV
+        // iconv has no converter for this; the toolkit's own converter
+        // (oficonv, as in the Windows build) has.
         if (UsesIso2022Japanese(declared))
             return JapaneseToUtf8(value, declared, delimiters, utf8);
 #endif

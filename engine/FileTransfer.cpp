@@ -90,10 +90,9 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
 
         bool transferred = false;
         if (moveMode) {
-            const std::uint32_t attributes = platform::GetFileAttributes(record.m_sourcePath);
-            if (attributes != platform::INVALID_FILE_ATTRIBUTES &&
-                (attributes & platform::FILE_ATTRIBUTE_READONLY) != 0)
-                platform::SetFileAttributes(record.m_sourcePath, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
+            const auto attributes = platform::GetEntryAttributes(record.m_sourcePath);
+            if (attributes && attributes->readOnly)
+                platform::SetReadOnly(record.m_sourcePath, false);
             // A rename must not overtake the copies that still wait for their names.
             if (transfers.MustCommitBeforeMove(record.m_sourcePath) && !CommitTransfers(transfers, i, feedback))
                 return TransferOutcome::Stopped;
@@ -161,7 +160,7 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
         return;
 
     bool failed = false;
-    if (!platform::DeleteFile(m_settings.m_dicomDirPath))
+    if (!platform::RemoveFile(m_settings.m_dicomDirPath))
         failed = true;
 
     // When the images went into the source folder itself, a top-level entry
@@ -180,13 +179,12 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
         if (renamedHere.count(platform::FileNameKey(*entry)) != 0)
             continue;
         const std::string path = platform::JoinPath(m_settings.m_sourceFolder, *entry);
-        const std::uint32_t attributes = platform::GetFileAttributes(path);
-        if (attributes == platform::INVALID_FILE_ATTRIBUTES)
+        const auto attributes = platform::GetEntryAttributes(path);
+        if (!attributes)
             continue;
-        if (attributes & platform::FILE_ATTRIBUTE_READONLY)
-            platform::SetFileAttributes(path, attributes & ~platform::FILE_ATTRIBUTE_READONLY);
-        const bool removed = (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ? platform::RemoveDirectory(path)
-                                                                               : platform::DeleteFile(path);
+        if (attributes->readOnly)
+            platform::SetReadOnly(path, false);
+        const bool removed = attributes->folder ? platform::RemoveFolder(path) : platform::RemoveFile(path);
         if (!removed)
             failed = true;
     }

@@ -3,7 +3,8 @@
 
 #include "LocaleText.h"
 #include "Utf8.h"
-#include "WindowsNames.h"
+
+#include "platform/FileNames.h"
 
 #include <vector>
 
@@ -34,15 +35,7 @@ std::string Finish(std::string name)
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
-#ifdef _WIN32
-    name = WindowsSafeName(name);
-#else
-    // A name that begins with "." is hidden: a whole renamed set of
-    // anonymised images would vanish from every listing.
-    if (name[0] == '.')
-        name[0] = '_';
-#endif
-    return name;
+    return platform::ShownFileName(name);
 }
 
 // The length in bytes of the character that starts at `offset`: a byte

@@ -20,7 +20,7 @@ struct OutputNameParts
 // - upper-cased by Unicode's one-to-one mappings;
 // - one entry of its folder: "/" and NUL bytes become "_";
 // - on POSIX never hidden: a leading "." (an empty patient name) becomes "_";
-//   on Windows, a name Windows would refuse is made safe (WindowsNames.h);
+//   on Windows, a name Windows would refuse is made safe (platform::ShownFileName);
 // - no longer than `limit`: when it is, characters are cut from the end of
 //   the study description and then, if that is not enough, of the patient
 //   name, whole UTF-8 characters at a time, until it fits. The modality, the

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "ReferencedFileId.h"
-#include "WindowsNames.h"
 
+#include "platform/FileNames.h"
 #include "platform/PathJoin.h"
 
 namespace fileset {
@@ -21,11 +21,9 @@ bool SplitReferencedFileId(const std::string& fileId, std::vector<std::string>& 
             if (part == "." || part == ".." || part.find('/') != std::string::npos ||
                 part.find('\0') != std::string::npos)
                 return false;
-#ifdef _WIN32
             // Windows reads "..." as the folder itself and "CON" as the console.
-            if (!IsPlainWindowsName(part))
+            if (!platform::IsPlainPathComponent(part))
                 return false;
-#endif
             components.push_back(std::move(part));
         }
         start = end + 1;

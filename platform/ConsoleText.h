@@ -26,4 +26,8 @@ void PrepareConsole();
 // Nothing to do on POSIX.
 void UseParentConsole();
 
+// The help switch of the system's own commands, besides --help: "/?" on
+// Windows, none (an empty text) on POSIX, where "/?" could name a folder.
+const char* SystemHelpSwitch();
+
 } // namespace platform

@@ -2,46 +2,44 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-// windows.h first, whoever includes it: its macros must not rename the
-// functions and constants below.
-#include "platform/win32/WindowsApi.h"
-#endif
-
-// The six file operations the run engine needs, on POSIX, with the contracts
-// the engine relies on: nothing is ever replaced, no partial file ever stands
-// under a destination name, and symbolic links are never followed.
+// The file operations the run engine needs, with the contracts it relies
+// on: nothing is ever replaced, no partial file ever stands under a
+// destination name, and symbolic links are never followed. Paths are UTF-8
+// on every system.
 namespace platform {
 
-inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
-inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1u;
-inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10u;
-inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80u;
+// What the removal of a source entry needs to know of it.
+struct EntryAttributes
+{
+    bool folder = false;   // a folder (a link to one, on Windows)
+    bool readOnly = false; // the entry refuses to be written or removed
+};
 
-// lstat-based: INVALID_FILE_ATTRIBUTES when the path cannot be examined,
-// DIRECTORY for a folder, READONLY when the owner-write bit is clear.
-// A symbolic link is reported as a file.
-std::uint32_t GetFileAttributes(const std::string& path);
+// The entry itself, a final symbolic link not followed: nothing when the
+// path cannot be examined. On POSIX a link is reported as a writable file,
+// and read-only means the owner-write bit is clear.
+std::optional<EntryAttributes> GetEntryAttributes(const std::string& path);
 
-// Only the read-only bit has meaning: clearing it adds the owner-write bit,
-// setting it removes every write bit. Symbolic links are left alone.
-bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
+// Sets or clears the read-only state and leaves every other attribute. On
+// POSIX clearing it adds the owner-write bit and setting it removes every
+// write bit; symbolic links are left alone.
+bool SetReadOnly(const std::string& path, bool readOnly);
 
 // Renames and never replaces an existing target: atomically where the file
 // system can rename without replacing or link; where it can do neither (FAT
 // through FUSE, SMB/CIFS), onto a name first taken by an exclusive create,
 // which a crash can leave empty. Across file systems the file is copied
-// safely, flushed, and only then unlinked.
-bool MoveFile(const std::string& from, const std::string& to);
+// safely, flushed, and only then removed.
+bool MoveFileTo(const std::string& from, const std::string& to);
 
 // Copies the data, permission bits and modification time. The copy is built
 // unnamed (or under a hidden temporary name) and given the name `to` only
 // when complete; with failIfExists an existing `to` is never touched.
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
 
 // Asks the system to start reading the beginning of a file that is about to
 // be copied, without waiting for it: reads for several files then overlap,
@@ -49,11 +47,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // for, and nothing is reported.
 void HintWillCopy(const std::string& path);
 
-// unlink: fails on a folder.
-bool DeleteFile(const std::string& path);
+// Removes a file, or a symbolic link itself: fails on a folder.
+bool RemoveFile(const std::string& path);
 
-// rmdir: fails unless the folder is empty.
-bool RemoveDirectory(const std::string& path);
+// Removes a folder, or a Windows link to one itself: fails unless it is empty.
+bool RemoveFolder(const std::string& path);
 
 // True when both paths name the same existing folder (same device and inode).
 bool IsSameFolder(const std::string& a, const std::string& b);

@@ -23,11 +23,8 @@ constexpr const char* kHelp = "Usage: vantrel [--help] [--version]\n"
 
 bool IsHelp(const std::string& argument)
 {
-#ifdef _WIN32
-    if (argument == "/?")
-        return true;
-#endif
-    return argument == "--help" || argument == "-h";
+    const std::string helpSwitch = platform::SystemHelpSwitch();
+    return argument == "--help" || argument == "-h" || (!helpSwitch.empty() && argument == helpSwitch);
 }
 
 } // namespace

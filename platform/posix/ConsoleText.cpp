@@ -23,4 +23,9 @@ void UseParentConsole()
 {
 }
 
+const char* SystemHelpSwitch()
+{
+    return "";
+}
+
 } // namespace platform

@@ -39,28 +39,26 @@ bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExi
 
 } // namespace
 
-std::uint32_t GetFileAttributes(const std::string& path)
+std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
 {
     struct stat st
     {};
     if (::lstat(path.c_str(), &st) != 0)
-        return INVALID_FILE_ATTRIBUTES;
-    std::uint32_t attributes = 0;
-    if (S_ISDIR(st.st_mode))
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+        return std::nullopt;
+    EntryAttributes attributes;
+    attributes.folder = S_ISDIR(st.st_mode);
+    attributes.readOnly = !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+    return attributes;
 }
 
-bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
+bool SetReadOnly(const std::string& path, bool readOnly)
 {
     struct stat st
     {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
     mode_t mode = st.st_mode & 07777;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
+    if (readOnly)
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
@@ -69,7 +67,7 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-bool MoveFile(const std::string& from, const std::string& to)
+bool MoveFileTo(const std::string& from, const std::string& to)
 {
     if (posix::RenameWithoutReplacing(from, to))
         return true;
@@ -92,17 +90,17 @@ bool MoveFile(const std::string& from, const std::string& to)
     return false;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists)
 {
     return CopyFileImpl(from, to, failIfExists, false);
 }
 
-bool DeleteFile(const std::string& path)
+bool RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool RemoveDirectory(const std::string& path)
+bool RemoveFolder(const std::string& path)
 {
     return ::rmdir(path.c_str()) == 0;
 }

@@ -72,4 +72,9 @@ void UseParentConsole()
         return;
 }
 
+const char* SystemHelpSwitch()
+{
+    return "/?";
+}
+
 } // namespace platform

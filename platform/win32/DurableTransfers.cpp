@@ -20,12 +20,12 @@ DurableTransfers::~DurableTransfers() = default;
 
 bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t)
 {
-    return CopyFile(from, to, true);
+    return CopyFileTo(from, to, true);
 }
 
 bool DurableTransfers::Move(const std::string& from, const std::string& to, std::size_t)
 {
-    return MoveFile(from, to);
+    return MoveFileTo(from, to);
 }
 
 bool DurableTransfers::MustCommitBeforeMove(const std::string&) const

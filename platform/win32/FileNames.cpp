@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/FileNames.h"
+#include "platform/WindowsNames.h"
 
 #include "platform/win32/Unicode.h"
 #include "platform/win32/WindowsApi.h"
@@ -20,6 +21,16 @@ std::string FileNameKey(const std::string& name)
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), length, nullptr, nullptr,
                     0);
     return win32::ToUtf8(upper);
+}
+
+std::string ShownFileName(const std::string& name)
+{
+    return WindowsSafeName(name);
+}
+
+bool IsPlainPathComponent(const std::string& component)
+{
+    return IsPlainWindowsName(component);
 }
 
 } // namespace platform

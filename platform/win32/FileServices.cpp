@@ -235,26 +235,38 @@ bool CopyFileImpl(const std::wstring& from, const std::wstring& to, bool failIfE
 
 } // namespace
 
-std::uint32_t GetFileAttributes(const std::string& path)
+std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
 {
     const std::wstring wide = LongPath(path);
     if (wide.empty()) {
         InvalidName();
-        return INVALID_FILE_ATTRIBUTES;
+        return std::nullopt;
     }
-    return ::GetFileAttributesW(wide.c_str());
+    const DWORD bits = ::GetFileAttributesW(wide.c_str());
+    if (bits == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    EntryAttributes attributes;
+    attributes.folder = (bits & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    attributes.readOnly = (bits & FILE_ATTRIBUTE_READONLY) != 0;
+    return attributes;
 }
 
-bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
+bool SetReadOnly(const std::string& path, bool readOnly)
 {
     const std::wstring wide = LongPath(path);
     if (wide.empty())
         return InvalidName();
+    const DWORD bits = ::GetFileAttributesW(wide.c_str());
+    if (bits == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD wanted = readOnly ? (bits | FILE_ATTRIBUTE_READONLY) : (bits & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (wanted == bits)
+        return true;
     // No bit at all would read as "leave them unchanged".
-    return ::SetFileAttributesW(wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
+    return ::SetFileAttributesW(wide.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
 }
 
-bool MoveFile(const std::string& from, const std::string& to)
+bool MoveFileTo(const std::string& from, const std::string& to)
 {
     const std::wstring source = LongPath(from);
     const std::wstring target = LongPath(to);
@@ -277,7 +289,7 @@ bool MoveFile(const std::string& from, const std::string& to)
     return false;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists)
 {
     const std::wstring source = LongPath(from);
     const std::wstring target = LongPath(to);
@@ -286,13 +298,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     return CopyFileImpl(source, target, failIfExists);
 }
 
-bool DeleteFile(const std::string& path)
+bool RemoveFile(const std::string& path)
 {
     const std::wstring wide = LongPath(path);
     return wide.empty() ? InvalidName() : ::DeleteFileW(wide.c_str()) != 0;
 }
 
-bool RemoveDirectory(const std::string& path)
+bool RemoveFolder(const std::string& path)
 {
     const std::wstring wide = LongPath(path);
     return wide.empty() ? InvalidName() : ::RemoveDirectoryW(wide.c_str()) != 0;

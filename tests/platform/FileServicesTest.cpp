@@ -87,26 +87,26 @@ int RunQuietly(std::vector<std::string> args)
 
 } // namespace
 
-TEST(MoveFile, RenamesAndNeverReplaces)
+TEST(MoveFileTo, RenamesAndNeverReplaces)
 {
     TempDir dir;
     WriteBytes(dir / "a", "A");
     WriteBytes(dir / "b", "B");
-    EXPECT_FALSE(platform::MoveFile(dir / "a", dir / "b"));
+    EXPECT_FALSE(platform::MoveFileTo(dir / "a", dir / "b"));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(dir / "a"), "A");
     EXPECT_EQ(ReadBytes(dir / "b"), "B");
 
-    EXPECT_TRUE(platform::MoveFile(dir / "a", dir / "c"));
+    EXPECT_TRUE(platform::MoveFileTo(dir / "a", dir / "c"));
     EXPECT_FALSE(Exists(dir / "a"));
     EXPECT_EQ(ReadBytes(dir / "c"), "A");
-    EXPECT_FALSE(platform::MoveFile(dir / "missing", dir / "d"));
+    EXPECT_FALSE(platform::MoveFileTo(dir / "missing", dir / "d"));
     EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"b", "c"}));
 }
 
 // /dev/shm is a tmpfs, another file system than the temporary folder's on
 // most machines: the move becomes a copy, then the source goes.
-TEST(MoveFile, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
+TEST(MoveFileTo, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
 {
     TempDir dir;
     struct statfs here
@@ -124,11 +124,11 @@ TEST(MoveFile, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
     SetMtime(shmDir + "/img", 946684800, 123456789);
 
     WriteBytes(dir / "taken", "keep");
-    EXPECT_FALSE(platform::MoveFile(shmDir + "/img", dir / "taken"));
+    EXPECT_FALSE(platform::MoveFileTo(shmDir + "/img", dir / "taken"));
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
     EXPECT_TRUE(Exists(shmDir + "/img"));
 
-    EXPECT_TRUE(platform::MoveFile(shmDir + "/img", dir / "moved"));
+    EXPECT_TRUE(platform::MoveFileTo(shmDir + "/img", dir / "moved"));
     const bool sourceGone = !Exists(shmDir + "/img");
     ::unlink((shmDir + "/img").c_str());
     ::rmdir(shmDir.c_str());
@@ -139,14 +139,14 @@ TEST(MoveFile, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
     EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"moved", "taken"}));
 }
 
-TEST(CopyFile, KeepsDataModeAndModificationTime)
+TEST(CopyFileTo, KeepsDataModeAndModificationTime)
 {
     TempDir dir;
     const std::string data = Pattern(3 * 1024 * 1024 + 17);
     WriteBytes(dir / "src", data);
     ASSERT_EQ(::chmod((dir / "src").c_str(), 0604), 0);
     SetMtime(dir / "src", 946684800, 500000000);
-    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
     EXPECT_EQ(ReadBytes(dir / "dst"), data);
     EXPECT_EQ(Mode(dir / "dst"), 0604u);
     EXPECT_EQ(Mtime(dir / "dst").tv_sec, 946684800);
@@ -157,7 +157,7 @@ TEST(CopyFile, KeepsDataModeAndModificationTime)
 
 // A write that fails half-way (here: a file size limit, as a full disk would)
 // leaves no partial file under the destination name and nothing hidden.
-TEST(CopyFile, FailureHalfWayLeavesNothing)
+TEST(CopyFileTo, FailureHalfWayLeavesNothing)
 {
     TempDir dir;
     WriteBytes(dir / "src/big", Pattern(3 * 1024 * 1024));
@@ -167,7 +167,7 @@ TEST(CopyFile, FailureHalfWayLeavesNothing)
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {1024 * 1024, 1024 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(platform::CopyFile(dir / "src/big", dir / "dst/big", true) ? 1 : 0);
+        ::_exit(platform::CopyFileTo(dir / "src/big", dir / "dst/big", true) ? 1 : 0);
     }
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -176,11 +176,11 @@ TEST(CopyFile, FailureHalfWayLeavesNothing)
     EXPECT_TRUE(ListTree(dir / "dst").empty());
 }
 
-TEST(CopyFile, EmptyFileIsCopied)
+TEST(CopyFileTo, EmptyFileIsCopied)
 {
     TempDir dir;
     WriteBytes(dir / "src", "");
-    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
     EXPECT_EQ(ReadBytes(dir / "dst"), "");
 }
 
@@ -210,7 +210,7 @@ TEST_P(CopyFailure, LeavesNothingBehind)
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
     const std::vector<std::string> before = ListTree(dir.Path());
-    EXPECT_FALSE(platform::CopyFile(dir / GetParam().from, dir / GetParam().to, true));
+    EXPECT_FALSE(platform::CopyFileTo(dir / GetParam().from, dir / GetParam().to, true));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(GetParam().reason));
     EXPECT_EQ(ListTree(dir.Path()), before);
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
@@ -280,11 +280,11 @@ TEST_F(FuseFat, CopyArrivesWholeAndNeverReplaces)
     SetMtime(Disk("img"), 946684800, 0);
     WriteBytes(Stick("TAKEN.IMA"), "keep");
 
-    ASSERT_TRUE(platform::CopyFile(Disk("img"), Stick("NEW.IMA"), true)) << platform::LastErrorText();
+    ASSERT_TRUE(platform::CopyFileTo(Disk("img"), Stick("NEW.IMA"), true)) << platform::LastErrorText();
     EXPECT_EQ(ReadBytes(Stick("NEW.IMA")), data);
     EXPECT_EQ(Mtime(Stick("NEW.IMA")).tv_sec, 946684800);
 
-    EXPECT_FALSE(platform::CopyFile(Disk("img"), Stick("TAKEN.IMA"), true));
+    EXPECT_FALSE(platform::CopyFileTo(Disk("img"), Stick("TAKEN.IMA"), true));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
     EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"NEW.IMA", "TAKEN.IMA"}));
@@ -299,14 +299,14 @@ TEST_F(FuseFat, MovesWithinAndOntoTheStickNeverReplace)
     WriteBytes(Disk("img"), data);
     SetMtime(Disk("img"), 978307200, 0);
 
-    EXPECT_FALSE(platform::MoveFile(Stick("A.IMA"), Stick("TAKEN.IMA")));
+    EXPECT_FALSE(platform::MoveFileTo(Stick("A.IMA"), Stick("TAKEN.IMA")));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
-    EXPECT_FALSE(platform::MoveFile(Disk("img"), Stick("TAKEN.IMA")));
+    EXPECT_FALSE(platform::MoveFileTo(Disk("img"), Stick("TAKEN.IMA")));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
 
-    EXPECT_TRUE(platform::MoveFile(Stick("A.IMA"), Stick("B.IMA"))) << platform::LastErrorText();
-    EXPECT_TRUE(platform::MoveFile(Disk("img"), Stick("C.IMA"))) << platform::LastErrorText();
+    EXPECT_TRUE(platform::MoveFileTo(Stick("A.IMA"), Stick("B.IMA"))) << platform::LastErrorText();
+    EXPECT_TRUE(platform::MoveFileTo(Disk("img"), Stick("C.IMA"))) << platform::LastErrorText();
     EXPECT_FALSE(Exists(Disk("img")));
     EXPECT_EQ(ReadBytes(Stick("B.IMA")), "A");
     EXPECT_EQ(ReadBytes(Stick("C.IMA")), data);
@@ -341,7 +341,8 @@ TEST_F(FuseFat, GroupedCopiesWaitHiddenAndAreNamedWhenCommitted)
     EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"A.IMA", "B.IMA", "TAKEN.IMA"}));
 }
 
-TEST(FileAttributes, ReportWhatTheRunNeeds)
+// Attributes as a table: each entry, what it is, and whether it is read-only.
+TEST(EntryAttributes, ReportWhatTheRunNeeds)
 {
     TempDir dir;
     WriteBytes(dir / "file", "x");
@@ -351,42 +352,58 @@ TEST(FileAttributes, ReportWhatTheRunNeeds)
     ASSERT_EQ(::symlink("folder", (dir / "dirlink").c_str()), 0);
     ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
 
-    EXPECT_EQ(platform::GetFileAttributes(dir / "missing"), platform::INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "file"), platform::FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "readonly"), platform::FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "folder"), platform::FILE_ATTRIBUTE_DIRECTORY);
-    // A link is never followed: a link to a folder is a file, a dangling one exists.
-    EXPECT_EQ(platform::GetFileAttributes(dir / "dirlink") & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_NE(platform::GetFileAttributes(dir / "dangling"), platform::INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(platform::GetEntryAttributes(dir / "missing"));
+    const struct
+    {
+        const char* name;
+        bool folder;
+        bool readOnly;
+    } cases[] = {
+        {"file", false, false},
+        {"readonly", false, true},
+        {"folder", true, false},
+        // A link is never followed: a link to a folder is a file, a dangling one exists.
+        {"dirlink", false, false},
+        {"dangling", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto attributes = platform::GetEntryAttributes(dir / c.name);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->folder, c.folder);
+        EXPECT_EQ(attributes->readOnly, c.readOnly);
+    }
 }
 
-TEST(FileAttributes, SettingAndClearingReadOnly)
+TEST(EntryAttributes, SettingAndClearingReadOnly)
 {
     TempDir dir;
     WriteBytes(dir / "file", "x");
     ASSERT_EQ(::chmod((dir / "file").c_str(), 0666), 0);
-    platform::SetFileAttributes(dir / "file", platform::FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(platform::SetReadOnly(dir / "file", true));
     EXPECT_EQ(Mode(dir / "file"), 0444u);
-    platform::SetFileAttributes(dir / "file", platform::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(platform::GetEntryAttributes(dir / "file")->readOnly);
+    EXPECT_TRUE(platform::SetReadOnly(dir / "file", false));
     EXPECT_EQ(Mode(dir / "file"), 0644u);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "file"), platform::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(platform::GetEntryAttributes(dir / "file")->readOnly);
+    EXPECT_FALSE(platform::SetReadOnly(dir / "missing", false));
 }
 
-TEST(DeleteAndRemove, OnlyWhatTheyAreFor)
+TEST(RemoveFileAndFolder, OnlyWhatTheyAreFor)
 {
     TempDir dir;
     WriteBytes(dir / "full/file", "x");
     ASSERT_EQ(::mkdir((dir / "empty").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("full", (dir / "link").c_str()), 0);
 
-    EXPECT_FALSE(platform::RemoveDirectory(dir / "full"));
-    EXPECT_FALSE(platform::DeleteFile(dir / "full"));
-    EXPECT_FALSE(platform::RemoveDirectory(dir / "link"));
-    EXPECT_TRUE(platform::DeleteFile(dir / "link")); // the link goes, not what it points to
-    EXPECT_TRUE(platform::RemoveDirectory(dir / "empty"));
-    EXPECT_FALSE(platform::DeleteFile(dir / "missing"));
-    EXPECT_TRUE(platform::DeleteFile(dir / "full/file"));
-    EXPECT_TRUE(platform::RemoveDirectory(dir / "full"));
+    EXPECT_FALSE(platform::RemoveFolder(dir / "full"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "full"));
+    EXPECT_FALSE(platform::RemoveFolder(dir / "link"));
+    EXPECT_TRUE(platform::RemoveFile(dir / "link")); // the link goes, not what it points to
+    EXPECT_TRUE(platform::RemoveFolder(dir / "empty"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "missing"));
+    EXPECT_TRUE(platform::RemoveFile(dir / "full/file"));
+    EXPECT_TRUE(platform::RemoveFolder(dir / "full"));
     EXPECT_TRUE(ListTree(dir.Path()).empty());
 }
 

@@ -22,15 +22,15 @@ TEST(Win32MoveFile, RenamesAndNeverReplaces)
     TempDir dir;
     WriteBytes(dir / "a", "A");
     WriteBytes(dir / "b", "B");
-    EXPECT_FALSE(platform::MoveFile(dir / "a", dir / "b"));
+    EXPECT_FALSE(platform::MoveFileTo(dir / "a", dir / "b"));
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(ReadBytes(dir / "a"), "A");
     EXPECT_EQ(ReadBytes(dir / "b"), "B");
 
-    EXPECT_TRUE(platform::MoveFile(dir / "a", dir / "c"));
+    EXPECT_TRUE(platform::MoveFileTo(dir / "a", dir / "c"));
     EXPECT_FALSE(Exists(dir / "a"));
     EXPECT_EQ(ReadBytes(dir / "c"), "A");
-    EXPECT_FALSE(platform::MoveFile(dir / "missing", dir / "d"));
+    EXPECT_FALSE(platform::MoveFileTo(dir / "missing", dir / "d"));
     EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"b", "c"}));
 }
 
@@ -40,7 +40,7 @@ TEST(Win32MoveFile, AcrossVolumesKeepsDataAndTimeAndNeverReplaces)
 {
     const std::string otherVolume = "Z:\\dev\\shm";
     const DWORD attributes = Attributes(otherVolume);
-    if (attributes == platform::INVALID_FILE_ATTRIBUTES || !(attributes & platform::FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         GTEST_SKIP() << "no second volume to move across";
     TempDir dir;
     const std::string source = otherVolume + "\\vantrel-move-" + std::to_string(::GetCurrentProcessId());
@@ -49,11 +49,11 @@ TEST(Win32MoveFile, AcrossVolumesKeepsDataAndTimeAndNeverReplaces)
     ASSERT_TRUE(SetLastWriteTime(source, 125911584000000000ull)); // 2000-01-01
     WriteBytes(dir / "taken", "keep");
 
-    EXPECT_FALSE(platform::MoveFile(source, dir / "taken"));
+    EXPECT_FALSE(platform::MoveFileTo(source, dir / "taken"));
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
     EXPECT_TRUE(Exists(source));
 
-    EXPECT_TRUE(platform::MoveFile(source, dir / "moved"));
+    EXPECT_TRUE(platform::MoveFileTo(source, dir / "moved"));
     const bool sourceGone = !Exists(source);
     ::DeleteFileW(LongPath(source).c_str());
     EXPECT_TRUE(sourceGone);
@@ -69,7 +69,7 @@ TEST(Win32CopyFile, KeepsDataTimeAndTheReadOnlyAttribute)
     WriteBytes(dir / "src", data);
     ASSERT_TRUE(SetLastWriteTime(dir / "src", 125911584000000000ull));
     MakeReadOnly(dir / "src");
-    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
     EXPECT_EQ(ReadBytes(dir / "dst"), data);
     EXPECT_EQ(LastWriteTime(dir / "dst"), 125911584000000000ull);
     EXPECT_TRUE(IsReadOnly(dir / "dst"));
@@ -83,7 +83,7 @@ TEST(Win32CopyFile, EmptyFileIsCopied)
 {
     TempDir dir;
     WriteBytes(dir / "src", "");
-    ASSERT_TRUE(platform::CopyFile(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
     EXPECT_EQ(ReadBytes(dir / "dst"), "");
 }
 
@@ -101,7 +101,7 @@ TEST(Win32CopyFile, FailureHalfWayLeavesNothing)
     TempDir dir;
     ASSERT_TRUE(CreateFolder(dir / "dst"));
 
-    EXPECT_FALSE(platform::CopyFile(program, dir / "dst/big", true));
+    EXPECT_FALSE(platform::CopyFileTo(program, dir / "dst/big", true));
     // Windows says the disk is full; Wine calls a write past the limit a
     // general failure. Either way not an error of the cleanup.
     const DWORD error = ::GetLastError();
@@ -135,7 +135,7 @@ TEST_P(Win32CopyFailure, LeavesNothingBehind)
     MakeReadOnly(dir / "readonly");
     ASSERT_TRUE(CreateFolder(dir / "folder"));
     const std::vector<std::wstring> before = NamesOnDisk(dir.Path());
-    EXPECT_FALSE(platform::CopyFile(dir / GetParam().from, dir / GetParam().to, true));
+    EXPECT_FALSE(platform::CopyFileTo(dir / GetParam().from, dir / GetParam().to, true));
     EXPECT_FALSE(platform::LastErrorText().empty());
     EXPECT_EQ(NamesOnDisk(dir.Path()), before);
     EXPECT_TRUE(NamesOnDisk(dir / "folder").empty());
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32CopyFailure,
                                            FailedCopy{"SourceNameNotUtf8", "fil\xE9", "new"}),
                          [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
 
-TEST(Win32FileAttributes, ReportWhatTheRunNeeds)
+TEST(Win32EntryAttributes, ReportWhatTheRunNeeds)
 {
     TempDir dir;
     WriteBytes(dir / "file", "x");
@@ -163,32 +163,44 @@ TEST(Win32FileAttributes, ReportWhatTheRunNeeds)
     MakeReadOnly(dir / "readonly");
     ASSERT_TRUE(CreateFolder(dir / "folder"));
 
-    EXPECT_EQ(platform::GetFileAttributes(dir / "missing"), platform::INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "file") & platform::FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_EQ(platform::GetFileAttributes(dir / "file") & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_NE(platform::GetFileAttributes(dir / "readonly") & platform::FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_NE(platform::GetFileAttributes(dir / "folder") & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(platform::GetEntryAttributes(dir / "missing"));
+    const struct
+    {
+        const char* name;
+        bool folder;
+        bool readOnly;
+    } cases[] = {{"file", false, false}, {"readonly", false, true}, {"folder", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto attributes = platform::GetEntryAttributes(dir / c.name);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->folder, c.folder);
+        EXPECT_EQ(attributes->readOnly, c.readOnly);
+    }
 
-    // Clearing the bit makes the file deletable, as the removal step needs.
-    EXPECT_FALSE(platform::DeleteFile(dir / "readonly"));
-    EXPECT_TRUE(platform::SetFileAttributes(dir / "readonly", platform::GetFileAttributes(dir / "readonly") &
-                                                                  ~platform::FILE_ATTRIBUTE_READONLY));
+    // Clearing the bit makes the file deletable, as the removal step needs,
+    // and leaves the other attributes.
+    ASSERT_TRUE(
+        ::SetFileAttributesW(LongPath(dir / "readonly").c_str(), Attributes(dir / "readonly") | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(platform::RemoveFile(dir / "readonly"));
+    EXPECT_TRUE(platform::SetReadOnly(dir / "readonly", false));
     EXPECT_FALSE(IsReadOnly(dir / "readonly"));
-    EXPECT_TRUE(platform::DeleteFile(dir / "readonly"));
+    EXPECT_NE(Attributes(dir / "readonly") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_TRUE(platform::RemoveFile(dir / "readonly"));
 }
 
-TEST(Win32DeleteAndRemove, OnlyWhatTheyAreFor)
+TEST(Win32RemoveFileAndFolder, OnlyWhatTheyAreFor)
 {
     TempDir dir;
     WriteBytes(dir / "full/file", "x");
     ASSERT_TRUE(CreateFolder(dir / "empty"));
 
-    EXPECT_FALSE(platform::RemoveDirectory(dir / "full"));
-    EXPECT_FALSE(platform::DeleteFile(dir / "full"));
-    EXPECT_TRUE(platform::RemoveDirectory(dir / "empty"));
-    EXPECT_FALSE(platform::DeleteFile(dir / "missing"));
-    EXPECT_TRUE(platform::DeleteFile(dir / "full/file"));
-    EXPECT_TRUE(platform::RemoveDirectory(dir / "full"));
+    EXPECT_FALSE(platform::RemoveFolder(dir / "full"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "full"));
+    EXPECT_TRUE(platform::RemoveFolder(dir / "empty"));
+    EXPECT_FALSE(platform::RemoveFile(dir / "missing"));
+    EXPECT_TRUE(platform::RemoveFile(dir / "full/file"));
+    EXPECT_TRUE(platform::RemoveFolder(dir / "full"));
     EXPECT_TRUE(NamesOnDisk(dir.Path()).empty());
 }
 
@@ -202,9 +214,9 @@ TEST(Win32UnicodeNames, StandOnDiskAsUtf16)
     const std::string yamada = "\xE5\xB1\xB1\xE7\x94\xB0.MR.HEAD.1.1.IMA";
     const std::string folder = dir / "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"; // папка
     WriteBytes(folder + "\\src", "image");
-    ASSERT_TRUE(platform::CopyFile(folder + "\\src", folder + "\\" + muller, true));
-    ASSERT_TRUE(platform::MoveFile(folder + "\\src", folder + "\\" + ivanov));
-    ASSERT_TRUE(platform::CopyFile(folder + "\\" + ivanov, dir / yamada, true));
+    ASSERT_TRUE(platform::CopyFileTo(folder + "\\src", folder + "\\" + muller, true));
+    ASSERT_TRUE(platform::MoveFileTo(folder + "\\src", folder + "\\" + ivanov));
+    ASSERT_TRUE(platform::CopyFileTo(folder + "\\" + ivanov, dir / yamada, true));
 
     EXPECT_EQ(NamesOnDisk(folder),
               (std::vector<std::wstring>{L"M\u00DCLLER.MR.HEAD.1.1.IMA",
@@ -214,7 +226,7 @@ TEST(Win32UnicodeNames, StandOnDiskAsUtf16)
     EXPECT_EQ(platform::ListFolder(folder), (std::vector<std::string>{muller, ivanov}));
     EXPECT_EQ(platform::GetFileKind(dir / yamada), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(folder + "\\" + muller));
-    EXPECT_FALSE(platform::CopyFile(folder + "\\" + muller, folder + "\\" + ivanov, true));
+    EXPECT_FALSE(platform::CopyFileTo(folder + "\\" + muller, folder + "\\" + ivanov, true));
     EXPECT_EQ(ReadBytes(dir / yamada), "image");
 }
 
@@ -235,14 +247,14 @@ TEST(Win32LongPaths, WorkInEveryOperation)
 
     EXPECT_EQ(platform::GetFileKind(source), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(source));
-    EXPECT_TRUE(platform::CopyFile(source, folder + "\\" + name, true));
-    EXPECT_FALSE(platform::CopyFile(source, folder + "\\" + name, true));
-    EXPECT_TRUE(platform::MoveFile(source, folder + "\\moved"));
+    EXPECT_TRUE(platform::CopyFileTo(source, folder + "\\" + name, true));
+    EXPECT_FALSE(platform::CopyFileTo(source, folder + "\\" + name, true));
+    EXPECT_TRUE(platform::MoveFileTo(source, folder + "\\moved"));
     EXPECT_EQ(platform::ListFolder(folder), (std::vector<std::string>{name, "moved"}));
-    EXPECT_NE(platform::GetFileAttributes(folder) & platform::FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_TRUE(platform::DeleteFile(folder + "\\moved"));
-    EXPECT_TRUE(platform::DeleteFile(folder + "\\" + name));
-    EXPECT_TRUE(platform::RemoveDirectory(folder));
+    EXPECT_TRUE(platform::GetEntryAttributes(folder)->folder);
+    EXPECT_TRUE(platform::RemoveFile(folder + "\\moved"));
+    EXPECT_TRUE(platform::RemoveFile(folder + "\\" + name));
+    EXPECT_TRUE(platform::RemoveFolder(folder));
 }
 
 TEST(Win32Paths, RelativeAndForwardSlashedPathsAreTheFolderTheyName)
@@ -252,7 +264,7 @@ TEST(Win32Paths, RelativeAndForwardSlashedPathsAreTheFolderTheyName)
     wchar_t previous[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(::SetCurrentDirectoryW(LongPath(dir.Path()).c_str()));
-    const bool copied = platform::CopyFile("sub/a", "sub\\b", true);
+    const bool copied = platform::CopyFileTo("sub/a", "sub\\b", true);
     const bool same = platform::IsSameFolder("sub", dir.Path() + "/SUB/");
     ::SetCurrentDirectoryW(previous);
     EXPECT_TRUE(copied);
@@ -266,7 +278,7 @@ TEST(Win32LastErrorText, DescribesTheFailureOnOneLine)
 {
     TempDir dir;
     WriteBytes(dir / "a", "A");
-    EXPECT_FALSE(platform::CopyFile(dir / "a", dir / "nowhere/b", true));
+    EXPECT_FALSE(platform::CopyFileTo(dir / "a", dir / "nowhere/b", true));
     const std::string text = platform::LastErrorText();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
@@ -306,9 +318,9 @@ TEST(Win32ReparsePoints, AreLinksAndNeverCopied)
     EXPECT_EQ(platform::GetFileKind(dir / "link"), platform::FileKind::Link);
     EXPECT_EQ(platform::GetFileKind(dir / "link", true), platform::FileKind::Regular);
     EXPECT_EQ(platform::GetFileKind(dir / "folderlink"), platform::FileKind::Link);
-    EXPECT_FALSE(platform::CopyFile(dir / "link", dir / "copy", true));
+    EXPECT_FALSE(platform::CopyFileTo(dir / "link", dir / "copy", true));
     EXPECT_FALSE(Exists(dir / "copy"));
     // Removing a folder link removes the link, never what it points at.
-    EXPECT_TRUE(platform::RemoveDirectory(dir / "folderlink"));
+    EXPECT_TRUE(platform::RemoveFolder(dir / "folderlink"));
     EXPECT_TRUE(Exists(dir / "folder"));
 }

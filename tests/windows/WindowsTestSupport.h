@@ -6,6 +6,7 @@
 
 #include "platform/FileServices.h"
 #include "platform/win32/Unicode.h"
+#include "platform/win32/WindowsApi.h"
 
 #include <algorithm>
 #include <string>
@@ -22,18 +23,18 @@ inline DWORD Attributes(const std::string& path)
 
 inline bool Exists(const std::string& path)
 {
-    return Attributes(path) != platform::INVALID_FILE_ATTRIBUTES;
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline bool IsReadOnly(const std::string& path)
 {
     const DWORD attributes = Attributes(path);
-    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_READONLY) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 inline void MakeReadOnly(const std::string& path)
 {
-    ::SetFileAttributesW(LongPath(path).c_str(), Attributes(path) | platform::FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(LongPath(path).c_str(), Attributes(path) | FILE_ATTRIBUTE_READONLY);
 }
 
 inline bool CreateFolder(const std::string& path)

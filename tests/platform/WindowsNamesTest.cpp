@@ -2,13 +2,16 @@
 // Output names in the form Windows accepts: reserved device names,
 // characters Windows refuses, and trailing dots and spaces. Valid names
 // stay exactly as they are.
-#include "engine/WindowsNames.h"
+#include "platform/WindowsNames.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+using platform::IsPlainWindowsName;
+using platform::WindowsSafeName;
 
 struct NameCase
 {

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The rules of Windows file names, as plain text: compiled on every system,
+// so that every build tests them; only the Windows file layer applies them.
+namespace platform {
+
 // The form of an output file name that Windows accepts as a name, when the
 // name as built is not one:
 // - the characters < > : " / \ | ? * and the control characters become "_";
@@ -19,3 +23,5 @@ std::string WindowsSafeName(const std::string& name);
 // the end of a name, so "..." and ". ." read as "." or the folder itself) or
 // a reserved device name ("CON", "nul.dcm": the console, the null device).
 bool IsPlainWindowsName(const std::string& component);
+
+} // namespace platform

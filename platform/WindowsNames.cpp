@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "WindowsNames.h"
+#include "platform/WindowsNames.h"
 
 #include <cstring>
 
+namespace platform {
 namespace {
 
 bool IsForbidden(unsigned char c)
@@ -67,3 +68,5 @@ std::string WindowsSafeName(const std::string& name)
         *it = '_';
     return safe;
 }
+
+} // namespace platform
