@@ -278,10 +278,12 @@ tries=0
 while [ -e "$folder/bin/vantrel.exe" ]; do
     tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "Retry did not uninstall"; sleep 0.2
 done
-keys_to 'Vantrel Uninstall *' Return
+# The last page can come a while after the files are gone: a Return sent
+# before its "Close" button takes the focus is lost, so it is sent again.
 tries=0
 while kill -0 "$uninstaller" 2>/dev/null; do
-    tries=$((tries + 1)); [ "$tries" -lt 150 ] || fail "the uninstaller did not close"; sleep 0.2
+    [ $((tries % 15)) -eq 0 ] && keys_to 'Vantrel Uninstall *' Return
+    tries=$((tries + 1)); [ "$tries" -lt 300 ] || fail "the uninstaller did not close"; sleep 0.2
 done
 wait_until_gone
 [ "$(user_path)" = "REG_EXPAND_SZ $windows_apps" ] || fail "the uninstall left the PATH as $(user_path)"
