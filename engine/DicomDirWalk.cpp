@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
-#include "RenameJob.h"
+#include "DicomDirWalk.h"
 #include "AttributeValues.h"
-#include "DicomDirRecords.h"
 #include "DicomDirTree.h"
 #include "FastReaders.h"
 #include "LocaleText.h"
-#include "Messages.h"
+#include "engine/Messages.h"
 #include "NamingHeader.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
@@ -68,12 +67,32 @@ constexpr std::size_t kMaxDirectReadBytes = std::size_t(1) << 30;
 
 } // namespace
 
-void CRenameJob::CleanNameComponent(std::string& text)
+DicomDirWalk::DicomDirWalk(const RunSettings& settings, ImageList& images, SourceEntryList& sourceEntries)
+    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries)
+{
+}
+
+void DicomDirWalk::Clear()
+{
+    m_sourceEntrySet.clear();
+    m_resolver.Clear();
+    m_warnings.clear();
+    m_headerProblems.clear();
+    m_headerProblems.shrink_to_fit();
+}
+
+std::string DicomDirWalk::HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage)
+{
+    return "Could not read the header of " + sourcePath + " (" + toolkitMessage +
+           "); the image is named from what could be read.";
+}
+
+void DicomDirWalk::CleanNameComponent(std::string& text)
 {
     LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
-void CRenameJob::WalkDicomDir()
+void DicomDirWalk::WalkDicomDir()
 {
     // The Referenced File IDs of the images, in the tree's order: read
     // straight from a plain DICOMDIR's bytes, or taken from the toolkit's
@@ -95,7 +114,7 @@ void CRenameJob::WalkDicomDir()
     AddImages(*fileIds, std::move(tree));
 }
 
-void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree)
+void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree)
 {
     // The records are made here, together and in order, as the run keeps
     // them to its end; the header threads allocate and free much besides.
@@ -154,7 +173,7 @@ void CRenameJob::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryReco
     m_images.shrink_to_fit();
 }
 
-bool CRenameJob::LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets)
+bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets)
 {
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
@@ -187,7 +206,8 @@ bool CRenameJob::LookAtImage(std::string& fileId, CImageRecord& image, Character
     return true;
 }
 
-void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const
+void DicomDirWalk::ReadImageAttributes(DcmItem& dataset, CImageRecord& image,
+                                       CharacterSetConverter& characterSets) const
 {
     using attributevalues::Unpadded;
 
@@ -238,7 +258,7 @@ void CRenameJob::ReadImageAttributes(DcmItem& dataset, CImageRecord& image, Char
     }
 }
 
-void CRenameJob::AddSourceEntry(std::string entry)
+void DicomDirWalk::AddSourceEntry(std::string entry)
 {
     if (entry.empty())
         return;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Moving or copying each image to its new name, and removing the sources.
-#include "RenameJob.h"
-#include "StatusTexts.h"
+#include "FileTransfer.h"
+#include "engine/Messages.h"
+#include "engine/StatusTexts.h"
 
 #include "platform/DurableTransfers.h"
 #include "platform/FileNames.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -19,7 +21,13 @@ constexpr std::size_t kCopyReadAhead = 8;
 
 } // namespace
 
-std::string CRenameJob::FailureDetails(std::size_t index, const RunFeedback& feedback) const
+FileTransfer::FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries,
+                           OutputNaming& naming)
+    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries), m_naming(naming)
+{
+}
+
+std::string FileTransfer::FailureDetails(std::size_t index, const RunFeedback& feedback) const
 {
     // Which image could not be transferred, and why, for the user to act on.
     const CImageRecord& record = *m_images[index];
@@ -33,7 +41,7 @@ std::string CRenameJob::FailureDetails(std::size_t index, const RunFeedback& fee
     return details;
 }
 
-bool CRenameJob::MovesFiles(const RunSettings& settings)
+bool FileTransfer::MovesFiles(const RunSettings& settings)
 {
     // The same folder may be spelt in other ways: in another letter case
     // where the file system ignores case, with a trailing separator, through
@@ -43,12 +51,7 @@ bool CRenameJob::MovesFiles(const RunSettings& settings)
            platform::IsSameFolder(settings.m_sourceFolder, settings.m_destFolder);
 }
 
-bool CRenameJob::IsMoveMode() const
-{
-    return MovesFiles(m_settings);
-}
-
-bool CRenameJob::NameTakenEarlier(std::size_t index) const
+bool FileTransfer::NameTakenEarlier(std::size_t index) const
 {
     const std::string key = platform::FileNameKey(m_images[index]->m_destPath);
     for (std::size_t earlier = 0; earlier < index; ++earlier)
@@ -57,11 +60,11 @@ bool CRenameJob::NameTakenEarlier(std::size_t index) const
     return false;
 }
 
-TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
+bool FileTransfer::TransferFiles(RunFeedback& feedback)
 {
     const std::size_t count = m_images.size();
 
-    const bool moveMode = IsMoveMode();
+    const bool moveMode = MovesFiles(m_settings);
     // Copies read each file whole, one after the other: the files a few
     // places ahead are asked for meanwhile, so that on a cold medium their
     // reads overlap instead of waiting one by one. (A move only renames.) A
@@ -73,14 +76,14 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
     };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
         askAhead(*m_images[i]);
-    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
+    m_naming.MeasureDestination();
 
     // Copies wait unnamed until a flush has made a group of them durable;
     // only then do they get their names, in record order.
     platform::DurableTransfers transfers(m_settings.m_destFolder);
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
-        BuildDestination(record);
+        m_naming.BuildDestination(record);
         if (readAhead > 0 && i + readAhead < count)
             askAhead(*m_images[i + readAhead]);
 
@@ -95,43 +98,42 @@ TransferOutcome CRenameJob::TransferFiles(RunFeedback& feedback)
                 platform::SetReadOnly(record.m_sourcePath, false);
             // A rename must not overtake the copies that still wait for their names.
             if (transfers.MustCommitBeforeMove(record.m_sourcePath) && !CommitTransfers(transfers, i, feedback))
-                return TransferOutcome::Stopped;
+                return false;
             transferred = transfers.Move(record.m_sourcePath, record.m_destPath, i);
         }
         if (!transferred)
             transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i);
         if (transferred) {
             if (transfers.GroupFull() && !CommitTransfers(transfers, i, feedback))
-                return TransferOutcome::Stopped;
+                return false;
             continue;
         }
 
         // This image cannot be transferred; the ones before it are, first.
         const std::string details = FailureDetails(i, feedback);
         if (!CommitTransfers(transfers, i, feedback))
-            return TransferOutcome::Stopped;
+            return false;
         // The names given become durable, and the sources moved across file
         // systems go; the run has failed whatever this flush reports.
         (void)transfers.Flush();
-        feedback.ShowError(StatusTexts::kCopyError, details);
-        return TransferOutcome::Stopped;
+        feedback.ShowError(Messages::kCopyError, details);
+        return false;
     }
     if (!CommitTransfers(transfers, count - 1, feedback))
-        return TransferOutcome::Stopped;
+        return false;
     // What was copied or renamed reaches the disk before the run reports
     // success, and before anything is removed from the source. When the disk
     // cannot confirm that, the transfers may not survive: report the
     // transfer as failed.
     if (!transfers.Flush()) {
-        feedback.ShowError(StatusTexts::kCopyError, "Could not flush the transferred files in " +
-                                                        m_settings.m_destFolder +
-                                                        " to disk: " + platform::LastErrorText());
-        return TransferOutcome::Stopped;
+        feedback.ShowError(Messages::kCopyError, "Could not flush the transferred files in " + m_settings.m_destFolder +
+                                                     " to disk: " + platform::LastErrorText());
+        return false;
     }
-    return TransferOutcome::Completed;
+    return true;
 }
 
-bool CRenameJob::CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback)
+bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback)
 {
     if (transfers.Commit())
         return true;
@@ -145,19 +147,14 @@ bool CRenameJob::CommitTransfers(platform::DurableTransfers& transfers, std::siz
         m_images[i]->m_instanceText.clear();
     }
     (void)transfers.Flush(); // as for any other stop
-    feedback.ShowError(StatusTexts::kCopyError, details);
+    feedback.ShowError(Messages::kCopyError, details);
     return false;
 }
 
-void CRenameJob::RemoveSources(RunFeedback& feedback)
+bool FileTransfer::RemoveSources(RunFeedback& feedback)
 {
     if (!m_settings.m_deleteSource)
-        return;
-    // After a transfer that stopped, the untransferred files and the DICOMDIR
-    // that still describes them must stay: remove nothing. A run that found
-    // no image has nothing it could safely remove either.
-    if (m_transferOutcome != TransferOutcome::Completed)
-        return;
+        return true;
 
     bool failed = false;
     if (!platform::RemoveFile(m_settings.m_dicomDirPath))
@@ -189,7 +186,7 @@ void CRenameJob::RemoveSources(RunFeedback& feedback)
             failed = true;
     }
 
-    m_removalFailed = failed;
     feedback.ShowStatus(failed ? std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote
                                : std::string(StatusTexts::kDone));
+    return !failed;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One referenced image file of a run: where it is, what it is called, and
 // where it goes. Plain data; a new record has empty texts and zero numbers.
@@ -28,3 +30,8 @@ struct SeriesMax
     std::int32_t seriesNumber = 0;
     std::int32_t maxInstance = 0;
 };
+
+// The lists of a run; each owns what its elements point to.
+using ImageList = std::vector<std::unique_ptr<CImageRecord>>;
+using SeriesMaxList = std::vector<std::unique_ptr<SeriesMax>>;
+using SourceEntryList = std::vector<std::unique_ptr<std::string>>;

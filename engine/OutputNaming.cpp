@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The output name of each image and the survey of numbers it depends on.
+#include "OutputNaming.h"
 #include "OutputNameForm.h"
-#include "RenameJob.h"
 
 #include "platform/PathJoin.h"
 
 #include <cstdio>
 
-std::string CRenameJob::PadNumber(std::int32_t value, std::int32_t reference)
+OutputNaming::OutputNaming(const RunSettings& settings, SeriesMaxList& seriesMax, std::int32_t& maxSeries)
+    : m_settings(settings), m_seriesMax(seriesMax), m_maxSeries(maxSeries)
+{
+}
+
+void OutputNaming::MeasureDestination()
+{
+    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
+}
+
+std::string OutputNaming::PadNumber(std::int32_t value, std::int32_t reference)
 {
     char valueText[16];
     char referenceText[16];
@@ -20,16 +30,16 @@ std::string CRenameJob::PadNumber(std::int32_t value, std::int32_t reference)
     return padded;
 }
 
-void CRenameJob::CollectSeriesMax()
+void OutputNaming::CollectSeriesMax(const ImageList& images)
 {
-    for (const auto& image : m_images) {
+    for (const auto& image : images) {
         if (image->m_seriesNumber > m_maxSeries)
             m_maxSeries = image->m_seriesNumber;
         UpdateSeriesMax(image->m_seriesNumber, image->m_instanceNumber);
     }
 }
 
-void CRenameJob::UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanceNumber)
+void OutputNaming::UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanceNumber)
 {
     // The index finds the one entry a front-to-back scan of m_seriesMax would find.
     const auto found = m_seriesIndex.find(seriesNumber);
@@ -43,13 +53,13 @@ void CRenameJob::UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanc
     m_seriesMax.push_back(std::make_unique<SeriesMax>(SeriesMax{seriesNumber, instanceNumber}));
 }
 
-std::int32_t CRenameJob::LookupMaxInstance(std::int32_t seriesNumber) const
+std::int32_t OutputNaming::LookupMaxInstance(std::int32_t seriesNumber) const
 {
     const auto found = m_seriesIndex.find(seriesNumber);
     return found == m_seriesIndex.end() ? 1 : m_seriesMax[found->second]->maxInstance;
 }
 
-void CRenameJob::BuildDestination(CImageRecord& record)
+void OutputNaming::BuildDestination(CImageRecord& record) const
 {
     const std::int32_t width = LookupMaxInstance(record.m_seriesNumber);
     record.m_instanceText = PadNumber(record.m_instanceNumber, width);

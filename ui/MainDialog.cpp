@@ -175,10 +175,9 @@ void CMainDialog::OnRename()
     // The run reads the DICOMDIR of the source folder as the field shows it,
     // checked as a picked folder is: a folder typed over a picked one must
     // not be renamed with the other folder's DICOMDIR, nor have that deleted.
-    RunSettings settings;
+    RunSettings settings{m_sourceFolder, m_destFolder, std::string(), m_useDate != 0, m_deleteSource != 0};
     std::string problem;
-    if (!RenameService::MakeSettings(RunRequest{m_sourceFolder, m_destFolder, m_useDate != 0, m_deleteSource != 0},
-                                     settings, problem)) {
+    if (!RenameService::MakeSettings(settings, problem)) {
         AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }

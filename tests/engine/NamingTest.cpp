@@ -32,7 +32,7 @@ class CleanNameComponentTable : public ::testing::TestWithParam<CleanCase>
 TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
 {
     std::string text = GetParam().text;
-    CRenameJob::CleanNameComponent(text);
+    DicomDirWalk::CleanNameComponent(text);
     EXPECT_EQ(text, GetParam().expected);
 }
 
@@ -51,7 +51,7 @@ TEST(CleanNameComponent, LeavesMultibyteCharactersWholeInUtf8)
     ASSERT_TRUE(locale.ok());
     std::string text = "M\xC3\x9C"
                        "LLER.\xE5\xB1\xB1/\xE7\x94\xB0";
-    CRenameJob::CleanNameComponent(text);
+    DicomDirWalk::CleanNameComponent(text);
     EXPECT_EQ(text, "M\xC3\x9C"
                     "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
 }
@@ -132,7 +132,7 @@ class PadNumberTable : public ::testing::TestWithParam<PadCase>
 
 TEST_P(PadNumberTable, FillsToTheReferenceWidth)
 {
-    EXPECT_EQ(CRenameJob::PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
+    EXPECT_EQ(OutputNaming::PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PadNumberTable,

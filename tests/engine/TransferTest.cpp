@@ -62,12 +62,11 @@ TEST(Transfer, CopyModeCopiesEveryFileAndLeavesTheSourceAlone)
 
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out"), feedback);
 
     EXPECT_EQ(feedback.Statuses(), kThreeProgress); // no "DONE!" without the delete option
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
-    EXPECT_FALSE(job.LastRemovalFailed());
+    EXPECT_EQ(outcome, RunOutcome::Completed);
     EXPECT_EQ(ListTree(dir / "out"), kThreeNames);
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), original);
     EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
@@ -106,11 +105,11 @@ TEST_P(EmptyRun, IsReportedAndChangesNothing)
 
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out", false, GetParam().deleteSource), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, GetParam().deleteSource), feedback);
 
     EXPECT_EQ(feedback.Errors(), std::vector<std::string>{Messages::kNothingToTransfer});
     EXPECT_TRUE(feedback.Statuses().empty());
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Empty);
+    EXPECT_EQ(outcome, RunOutcome::NothingToTransfer);
     EXPECT_TRUE(ListTree(dir / "out").empty());
     EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
 }
@@ -215,12 +214,12 @@ TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
 
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out", false, deleteSource), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, deleteSource), feedback);
 
     const std::vector<RecordingFeedback::Event> expected = {
         {false, "Working... (file 0/3)"}, {false, "Working... (file 1/3)"}, {true, kCopyError}};
     EXPECT_EQ(feedback.events, expected); // and with deletion on, no "DONE!" either
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(outcome, RunOutcome::TransferStopped);
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
     EXPECT_EQ(ListTree(dir / "out"),
               (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
@@ -255,14 +254,14 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
 
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out", false, true), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, true), feedback);
 
     const std::vector<RecordingFeedback::Event> expected = {{false, "Working... (file 0/60)"},
                                                             {false, "Working... (file 1/60)"},
                                                             {false, "Working... (file 2/60)"},
                                                             {true, kCopyError}};
     EXPECT_EQ(feedback.events, expected);
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(outcome, RunOutcome::TransferStopped);
     EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
                                                                "DOE_JOHN.MR.HEAD.1.03.IMA"}));
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA"), "keep me");
@@ -302,9 +301,9 @@ TEST(Transfer, CopyOfSeveralGroupsNamesEveryImage)
     MakeFolder(dir / "out");
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out"), feedback);
     EXPECT_EQ(feedback.events, Progress(kCount, kCount));
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    EXPECT_EQ(outcome, RunOutcome::Completed);
     const std::vector<std::string> names = ListTree(dir / "out");
     ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount));
     EXPECT_EQ(names.front(), "DOE_JOHN.MR.HEAD.1.001.IMA");
@@ -344,7 +343,7 @@ TEST(Transfer, NameTakenWhileItsGroupWaitsStopsThere)
     const std::string fourth = dir / "out/DOE_JOHN.MR.HEAD.1.04.IMA";
     NameTakingFeedback feedback("Working... (file 10/70)", fourth);
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out"), feedback);
 
     std::vector<RecordingFeedback::Event> expected = Progress(64, kCount); // the whole first group was made
     expected.push_back({true, kCopyError});
@@ -352,7 +351,7 @@ TEST(Transfer, NameTakenWhileItsGroupWaitsStopsThere)
     ASSERT_EQ(feedback.details.size(), 1u);
     EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM3") + "\nDestination: " + fourth +
                                        "\nReason: " + std::strerror(EEXIST));
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(outcome, RunOutcome::TransferStopped);
     EXPECT_EQ(ListTree(dir / "out"),
               (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
                                         "DOE_JOHN.MR.HEAD.1.03.IMA", "DOE_JOHN.MR.HEAD.1.04.IMA"}));
@@ -387,7 +386,7 @@ TEST(Transfer, FailedFlushOfAGroupNamesNoneOfIt)
     MakeFolder(dir / "out");
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out"), feedback);
 
     std::vector<RecordingFeedback::Event> expected = Progress(kCount, kCount);
     expected.push_back({true, kCopyError});
@@ -395,7 +394,7 @@ TEST(Transfer, FailedFlushOfAGroupNamesNoneOfIt)
     ASSERT_EQ(feedback.details.size(), 1u);
     EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM64") + "\nDestination: " +
                                        (dir / "out/DOE_JOHN.MR.HEAD.1.65.IMA") + "\nReason: " + std::strerror(EIO));
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(outcome, RunOutcome::TransferStopped);
     const std::vector<std::string> names = ListTree(dir / "out");
     ASSERT_EQ(names.size(), 64u);
     EXPECT_EQ(names.back(), "DOE_JOHN.MR.HEAD.1.64.IMA");
@@ -498,15 +497,15 @@ TEST_P(Removal, RemovesWhatCanGoAndSaysSo)
     MakeFolder(dir / "out");
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", c.sameFolder ? dir / "src" : dir / "out", false, true), feedback);
+    const RunOutcome outcome =
+        job.Run(Settings(dir / "src", c.sameFolder ? dir / "src" : dir / "out", false, true), feedback);
 
     std::vector<std::string> progress;
     for (std::size_t i = 0; i < c.images.size(); ++i)
         progress.push_back("Working... (file " + std::to_string(i) + "/" + std::to_string(c.images.size()) + ")");
     EXPECT_EQ(feedback.Statuses(), Concat(progress, {c.expectedStatus}));
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
-    EXPECT_EQ(job.LastRemovalFailed(), c.expectedStatus != "DONE!");
+    EXPECT_EQ(outcome, c.expectedStatus == "DONE!" ? RunOutcome::Completed : RunOutcome::SourcesNotRemoved);
     EXPECT_EQ(ListTree(dir / "src"), c.expectedLeft);
     if (!c.sameFolder) {
         EXPECT_EQ(ListTree(dir / "out").size(), c.images.size());
@@ -621,10 +620,10 @@ TEST(Run, SecondRunStartsFromNothing)
 
     // The same run again finds its names taken: it stops at the first file.
     RecordingFeedback third;
-    job.Run(Settings(dir / "small", dir / "out2"), third);
+    const RunOutcome thirdOutcome = job.Run(Settings(dir / "small", dir / "out2"), third);
     EXPECT_EQ(third.Errors(), std::vector<std::string>{kCopyError});
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Stopped);
+    EXPECT_EQ(thirdOutcome, RunOutcome::TransferStopped);
     RecordingFeedback fourth;
-    job.Run(Settings(dir / "small", dir / "out1"), fourth);
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    const RunOutcome fourthOutcome = job.Run(Settings(dir / "small", dir / "out1"), fourth);
+    EXPECT_EQ(fourthOutcome, RunOutcome::Completed);
 }

@@ -295,7 +295,7 @@ TEST(Walk, HeaderTheToolkitCannotReadIsToldOncePerImageNamingIt)
 
     fixtures::RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out"), feedback);
 
     ASSERT_EQ(feedback.warnings.size(), 2u);
     ASSERT_EQ(job.Images().size(), 40u);
@@ -304,7 +304,7 @@ TEST(Walk, HeaderTheToolkitCannotReadIsToldOncePerImageNamingIt)
     EXPECT_EQ(feedback.warnings[1].rfind(prefix + job.Images()[29]->m_sourcePath + " (", 0), 0u)
         << feedback.warnings[1];
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(job.LastTransferOutcome(), TransferOutcome::Completed);
+    EXPECT_EQ(outcome, RunOutcome::Completed);
     EXPECT_EQ(DestNames(job)[12], "BIG_HEADER.MR..1.13.IMA");
     EXPECT_EQ(fixtures::ListTree(dir / "out").size(), 40u);
 }

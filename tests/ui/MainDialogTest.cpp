@@ -320,7 +320,7 @@ TEST_F(MainDialogTest, FailedCopyShowsOneErrorBoxAndStops)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, StatusTexts::kCopyError);
+    EXPECT_EQ(boxes[0].text, Messages::kCopyError);
     EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, dialog.get());
     EXPECT_EQ(dialog->statuses, ProgressTexts(31, 1));
@@ -614,7 +614,7 @@ TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
 
         const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, StatusTexts::kCopyError);
+        EXPECT_EQ(boxes[0].text, Messages::kCopyError);
         EXPECT_NE(boxes[0].details.find("\nReason: " + std::string(std::strerror(EEXIST))), std::string::npos)
             << boxes[0].details;
         EXPECT_EQ(boxes[0].details.find(hint) != std::string::npos, std::string(dest) == "out") << boxes[0].details;

@@ -1,41 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "DicomDictionary.h"
-#include "RunFeedback.h"
-#include "RunSettings.h"
+#include "engine/RunFeedback.h"
+#include "engine/RunOutcome.h"
+#include "engine/RunPlan.h"
+#include "engine/RunSettings.h"
+#include "engine/ToolkitMessages.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class CRenameJob;
-
-// What the user asked for: the folders as the user gave them, and the options.
-struct RunRequest
-{
-    std::string sourceFolder;
-    std::string destFolder;
-    bool useDate = false;
-    bool deleteSource = false;
-};
-
-// One image of a dry run: where it is and where the run would put it.
-struct PlannedTransfer
-{
-    std::string sourcePath;
-    std::string destPath;
-    // The destination is taken by an earlier image of the plan, or a file of
-    // that name already exists: the real run would stop there.
-    bool collides = false;
-    // The name is longer than the destination's file system takes, even
-    // with its texts shortened: the real run would stop there.
-    bool nameTooLong = false;
-    // When the toolkit could not read the image's header without an error:
-    // the warning the real run would give.
-    std::string headerProblem;
-};
 
 // What stands in the way of a run's destination folder, as far as it can be
 // known before any file is written.
@@ -52,14 +27,7 @@ struct DestinationCheck
     bool Passes() const { return !missing && !notAFolder && !notWritable && !lacksSpace; }
 };
 
-// How a run ended.
-enum class RunOutcome
-{
-    Completed,         // every image transferred (and, when asked, every source removed)
-    NothingToTransfer, // the DICOMDIR named no image: nothing changed
-    TransferStopped,   // an image could not be transferred; the run stopped there
-    SourcesNotRemoved, // every image transferred, but some sources could not be removed
-};
+class CRenameJob;
 
 // The engine's one door for the front ends: everything before a run (the
 // toolkit check, finding the source folder's DICOMDIR, the run's settings),
@@ -86,21 +54,18 @@ public:
     // (also "dicomdir" or "DICOMDIR;1" as a CD may show it); else empty.
     static std::string FindDicomDir(const std::string& folder);
 
-    // The settings of a run of `request`, reading the DICOMDIR of the source
-    // folder as the request names it. False, with `problem` the message to
-    // show, when that folder holds no DICOMDIR that opens for reading.
-    static bool MakeSettings(const RunRequest& request, RunSettings& settings, std::string& problem);
+    // Completes `settings`, whose folders and options the front end has set,
+    // with the DICOMDIR of the source folder as the settings name it. False,
+    // with `problem` the message to show, when that folder holds no DICOMDIR
+    // that opens for reading.
+    static bool MakeSettings(RunSettings& settings, std::string& problem);
 
     // One whole run, reported through `feedback`.
     RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
 
-    // Every image of a run of `settings` and its destination, without
-    // touching the disk.
-    std::vector<PlannedTransfer> Plan(const RunSettings& settings);
-
-    // What the last run or plan went on past, for the user to know; a run
-    // has shown it through its feedback already.
-    std::vector<RunWarning> LastWarnings() const;
+    // Every image of a run of `settings` and its destination, and what the
+    // run would go on past, without touching the disk. Keeps nothing.
+    static RunPlan Plan(const RunSettings& settings);
 
     // Whether the destination folder of `settings` can take the images of
     // `plan`: it exists, is a folder, may be written, and has the space for
@@ -108,5 +73,6 @@ public:
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
 
 private:
-    std::unique_ptr<CRenameJob> m_job;
+    // The job of the runs, holding the last run's records until the next.
+    std::unique_ptr<CRenameJob> m_renameJob;
 };

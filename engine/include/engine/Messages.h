@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-// Messages the front ends show before or after a run, worded once for both.
+// Messages the user must read, in a message box or on the error stream,
+// worded once for both front ends.
 namespace Messages {
 
 inline constexpr const char* kNoDicomDir = "No DICOMDIR file in the source path.";
@@ -16,6 +17,10 @@ inline constexpr const char* kNoDictionary =
 inline constexpr const char* kNothingToTransfer =
     "No images found: the DICOMDIR lists no image files, or it cannot be read.\n"
     "Nothing was copied, moved or removed.";
+
+inline constexpr const char* kCopyError = "Error copying/moving file(s).\n"
+                                          "Make sure the source folder is readable and the\n"
+                                          "destination folder is writeable.";
 
 inline constexpr const char* kDicomDirTrailingBytes =
     "The DICOMDIR ends in bytes that are not part of it: they were left out, and its records used.";

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// vantrel-cli: the run engine without a window, for scripts and servers.
+#include "CliProgram.h"
+#include "CliOptions.h"
+#include "ExitStatus.h"
+#include "TerminalFeedback.h"
+
+#include "engine/RenameService.h"
+#include "engine/Messages.h"
+#include "engine/StatusTexts.h"
+#include "platform/ConsoleText.h"
+#include "res/VersionInfo.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* ProgramName(const char* argv0)
+{
+    const std::string path = argv0 ? argv0 : "vantrel-cli";
+    const std::size_t slash = path.find_last_of('/');
+    return argv0 && slash != std::string::npos ? argv0 + slash + 1 : "vantrel-cli";
+}
+
+std::string Quoted(const std::string& folder)
+{
+    return "'" + folder + "'";
+}
+
+// Warns on `err` of what in the destination folder would stop the real run.
+bool WarnOfDestination(const DestinationCheck& check, const std::string& folder, const char* program, std::FILE* err)
+{
+    const std::string prefix = std::string(program) + ": destination folder " + Quoted(folder);
+    if (check.missing)
+        platform::WriteText(err, prefix + " does not exist.\n");
+    if (check.notAFolder)
+        platform::WriteText(err, prefix + " is not a folder.\n");
+    if (check.notWritable)
+        platform::WriteText(err, prefix + " is not writable.\n");
+    if (check.lacksSpace)
+        platform::WriteText(err, prefix + " lacks the free space for the copies: they need " +
+                                     std::to_string(check.neededBytes) + " bytes, " +
+                                     std::to_string(check.availableBytes) + " are free.\n");
+    return !check.Passes();
+}
+
+// Prints the plan on `out` and warns on `err` about everything the real
+// run would stop at: the destination folder, names too long, names taken.
+int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* program, std::FILE* out, std::FILE* err)
+{
+    const std::vector<PlannedTransfer>& plan = run.transfers;
+    std::size_t collisions = 0;
+    std::size_t tooLong = 0;
+    for (const PlannedTransfer& transfer : plan) {
+        platform::WriteText(out, transfer.sourcePath + '\t' + transfer.destPath + '\n');
+        if (transfer.collides)
+            ++collisions;
+        if (transfer.nameTooLong)
+            ++tooLong;
+    }
+    std::fflush(out);
+    for (const RunWarning& warning : run.warnings)
+        platform::WriteText(err, std::string(program) + ": warning: " + warning.text + '\n' +
+                                     (warning.details.empty() ? std::string() : warning.details + '\n'));
+    for (const PlannedTransfer& transfer : plan)
+        if (!transfer.headerProblem.empty())
+            platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
+    if (plan.empty()) {
+        std::fprintf(err, "%s: %s\n", program, Messages::kNothingToTransfer);
+        return kExitNothingToTransfer;
+    }
+
+    const bool destinationFails =
+        WarnOfDestination(RenameService::CheckDestination(settings, plan), settings.m_destFolder, program, err);
+    for (const PlannedTransfer& transfer : plan)
+        if (transfer.nameTooLong)
+            platform::WriteText(err, std::string(program) + ": name too long for the destination: " +
+                                         transfer.destPath + " (from " + transfer.sourcePath + ")\n");
+    for (const PlannedTransfer& transfer : plan)
+        if (transfer.collides)
+            platform::WriteText(err, std::string(program) + ": destination taken: " + transfer.destPath + " (from " +
+                                         transfer.sourcePath + ")\n");
+    if (collisions > 0)
+        std::fprintf(err,
+                     "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
+                     "Use --date, or another destination folder, to tell the images apart.\n",
+                     program, collisions, plan.size());
+    return destinationFails || collisions > 0 || tooLong > 0 ? kExitPlanCollides : kExitOk;
+}
+
+int ExitStatusOf(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed: return kExitOk;
+    case RunOutcome::NothingToTransfer: return kExitNothingToTransfer;
+    case RunOutcome::TransferStopped: return kExitTransferStopped;
+    case RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
+    }
+    return kExitTransferStopped;
+}
+
+} // namespace
+
+int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
+{
+    const char* program = ProgramName(argc > 0 ? argv[0] : nullptr);
+
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(argc, argv, options, error)) {
+        std::fprintf(err, "%s: %s\n%s", program, error.c_str(), CliUsage(program, false).c_str());
+        return kExitUsage;
+    }
+    if (options.showHelp) {
+        std::fputs(CliUsage(program, true).c_str(), out);
+        return kExitOk;
+    }
+    if (options.showVersion) {
+        std::fprintf(out, "%s %s\n", program, VersionInfo::kProductVersion);
+        return kExitOk;
+    }
+
+    // The toolkit's own lines name no file: without --verbose the run says
+    // instead which image's header could not be read.
+    RenameService::ConfigureToolkitLogging(options.verbose ? ToolkitMessages::ErrorsAndWarnings
+                                                           : ToolkitMessages::None);
+    std::string problem;
+    if (!RenameService::ToolkitReady(problem)) {
+        platform::WriteText(err, std::string(program) + ": " + problem + "\n");
+        return kExitUsage;
+    }
+    RunSettings settings{options.source, options.destination, std::string(), options.useDate, options.deleteSource};
+    if (!RenameService::MakeSettings(settings, problem)) {
+        platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
+        return kExitUsage;
+    }
+
+    if (options.dryRun)
+        return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
+
+    RenameService service;
+    TerminalFeedback feedback(err, options.verbose, program);
+    feedback.ShowStatus(StatusTexts::kWorking);
+    const RunOutcome outcome = service.Run(settings, feedback);
+    feedback.Finish();
+    return ExitStatusOf(outcome);
+}

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#pragma once
+
+// How a run ended.
+enum class RunOutcome
+{
+    Completed,         // every image transferred (and, when asked, every source removed)
+    NothingToTransfer, // the DICOMDIR named no image: nothing changed
+    TransferStopped,   // an image could not be transferred; the run stopped there
+    SourcesNotRemoved, // every image transferred, but some sources could not be removed
+};

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// vantrel-cli in-process: its options and exit statuses, called as a
+// library with its output caught in files, on real file sets.
+#include "CliOptions.h"
+#include "CliProgram.h"
+#include "ExitStatus.h"
+
+#include "engine/Messages.h"
+#include "fixtures/FixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using fixtures::ListTree;
+using fixtures::TempDir;
+
+namespace {
+
+// argv of the arguments, with the program's name first and a null pointer
+// after the last, as a C program gets it.
+class Argv
+{
+public:
+    explicit Argv(const std::vector<std::string>& args) : m_strings{"vantrel-cli"}
+    {
+        m_strings.insert(m_strings.end(), args.begin(), args.end());
+        for (std::string& text : m_strings)
+            m_pointers.push_back(text.data());
+        m_pointers.push_back(nullptr);
+    }
+    int Count() const { return static_cast<int>(m_strings.size()); }
+    char** Values() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
+struct Result
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadBack(std::FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        text.append(buffer, n);
+    std::fclose(stream);
+    return text;
+}
+
+Result RunProgram(const std::vector<std::string>& args)
+{
+    const TempDir capture;
+    std::FILE* out = std::fopen((capture / "out").c_str(), "w+b");
+    std::FILE* err = std::fopen((capture / "err").c_str(), "w+b");
+    if (!out || !err)
+        throw std::runtime_error("cannot open the capture files in " + capture.Path());
+    Argv argv(args);
+    Result result;
+    result.status = RunCliProgram(argv.Count(), argv.Values(), out, err);
+    result.out = ReadBack(out);
+    result.err = ReadBack(err);
+    return result;
+}
+
+std::size_t LineCount(const std::string& text)
+{
+    std::size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+fixtures::ImageHeader Img(const char* series, const char* instance)
+{
+    fixtures::ImageHeader header;
+    header.seriesNumber = std::string(series);
+    header.instanceNumber = std::string(instance);
+    return header;
+}
+
+} // namespace
+
+struct OptionsCase
+{
+    const char* label;
+    std::vector<std::string> args;
+    CliOptions expected;
+};
+
+inline void PrintTo(const OptionsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliOptionsParsing : public ::testing::TestWithParam<OptionsCase>
+{};
+
+TEST_P(CliOptionsParsing, TakesOptionsAnywhereAmongTheFolders)
+{
+    Argv argv(GetParam().args);
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions(argv.Count(), argv.Values(), options, error)) << error;
+    const CliOptions& expected = GetParam().expected;
+    EXPECT_EQ(options.useDate, expected.useDate);
+    EXPECT_EQ(options.deleteSource, expected.deleteSource);
+    EXPECT_EQ(options.dryRun, expected.dryRun);
+    EXPECT_EQ(options.verbose, expected.verbose);
+    EXPECT_EQ(options.showHelp, expected.showHelp);
+    EXPECT_EQ(options.showVersion, expected.showVersion);
+    EXPECT_EQ(options.source, expected.source);
+    EXPECT_EQ(options.destination, expected.destination);
+}
+
+// Fields: date, delete-source, dry-run, verbose, help, version, source, destination.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOptionsParsing,
+    ::testing::Values(
+        OptionsCase{"FoldersOnly", {"in", "out"}, {false, false, false, false, false, false, "in", "out"}},
+        OptionsCase{"DestinationDefaultsToSource", {"in"}, {false, false, false, false, false, false, "in", "in"}},
+        OptionsCase{"OptionsBeforeBetweenAndAfter",
+                    {"--date", "in", "-n", "out", "--verbose"},
+                    {true, false, true, true, false, false, "in", "out"}},
+        OptionsCase{"ShortOptionsTogether", {"-dDn", "in"}, {true, true, true, false, false, false, "in", "in"}},
+        OptionsCase{"UniqueBeginningOfALongName",
+                    {"--del", "--dry", "in"},
+                    {false, true, true, false, false, false, "in", "in"}},
+        OptionsCase{"DoubleDashEndsTheOptions",
+                    {"-n", "--", "-in", "--date"},
+                    {false, false, true, false, false, false, "-in", "--date"}},
+        OptionsCase{"LoneDashIsAFolder", {"-", "out"}, {false, false, false, false, false, false, "-", "out"}},
+        OptionsCase{"HelpNeedsNoFolder", {"--help"}, {false, false, false, false, true, false, "", ""}},
+        OptionsCase{"VersionNeedsNoFolder", {"-V"}, {false, false, false, false, false, true, "", ""}}),
+    [](const ::testing::TestParamInfo<OptionsCase>& param) { return param.param.label; });
+
+struct OptionErrorCase
+{
+    const char* label;
+    std::vector<std::string> args;
+    std::string error;
+};
+
+inline void PrintTo(const OptionErrorCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliOptionErrors : public ::testing::TestWithParam<OptionErrorCase>
+{};
+
+// Every usage error is the message, then the short usage, and exit status 2.
+TEST_P(CliOptionErrors, AreUsageErrors)
+{
+    Argv argv(GetParam().args);
+    CliOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseCliOptions(argv.Count(), argv.Values(), options, error));
+    EXPECT_EQ(error, GetParam().error);
+
+    const Result result = RunProgram(GetParam().args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vantrel-cli: " + GetParam().error + "\n" + CliUsage("vantrel-cli", false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOptionErrors,
+    ::testing::Values(OptionErrorCase{"NoFolder", {}, "missing SOURCE folder"},
+                      OptionErrorCase{"OnlyOptions", {"-n", "--date"}, "missing SOURCE folder"},
+                      OptionErrorCase{"UnknownLong", {"in", "--bogus"}, "unknown option '--bogus'"},
+                      OptionErrorCase{"UnknownShortAmongOthers", {"-dxn", "in"}, "unknown option '-x'"},
+                      OptionErrorCase{"ValueGiven", {"--dry-run=yes", "in"}, "option '--dry-run' takes no value"},
+                      OptionErrorCase{"Ambiguous",
+                                      {"--d", "in"},
+                                      "option '--d' is ambiguous; possibilities: '--date' '--delete-source' "
+                                      "'--dry-run'"},
+                      OptionErrorCase{"ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more'"},
+                      OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
+    [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
+
+TEST(CliProgram, HelpAndVersionGoToStandardOutput)
+{
+    const Result fullHelp = RunProgram({"out", "-h"});
+    EXPECT_EQ(fullHelp.status, kExitOk);
+    EXPECT_EQ(fullHelp.out, CliUsage("vantrel-cli", true));
+    EXPECT_EQ(fullHelp.err, "");
+    const Result version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_EQ(version.out, "vantrel-cli 1.0.0.1\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// Each exit status of a plan or a run, on a real file set.
+struct StatusCase
+{
+    const char* label;
+    std::vector<std::string> options;
+    bool emptySet;       // a DICOMDIR without records
+    bool nestedSet;      // images two folders down, so that the emptied folders stay
+    bool firstNameTaken; // the destination holds the first image's name already
+    int status;
+    std::size_t outLines;
+    std::string errEnd; // what standard error ends with
+};
+
+inline void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliExitStatus : public ::testing::TestWithParam<StatusCase>
+{};
+
+TEST_P(CliExitStatus, SaysHowThePlanOrRunEnded)
+{
+    const StatusCase& c = GetParam();
+    TempDir dir;
+    if (c.emptySet)
+        fixtures::WriteDicomDir(dir / "src/DICOMDIR", {});
+    else if (c.nestedSet)
+        fixtures::WriteFileSet(dir / "src", {{"DICOM\\SE0\\IM0", Img("1", "1")}, {"DICOM\\SE1\\IM0", Img("2", "1")}});
+    else
+        fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    std::filesystem::create_directory(std::filesystem::u8path(dir / "out"));
+    if (c.firstNameTaken)
+        fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA", "keep me");
+
+    std::vector<std::string> args = c.options;
+    args.push_back(dir / "src");
+    args.push_back(dir / "out");
+    const Result result = RunProgram(args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(LineCount(result.out), c.outLines) << result.out;
+    ASSERT_GE(result.err.size(), c.errEnd.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - c.errEnd.size()), c.errEnd) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliExitStatus,
+    ::testing::Values(StatusCase{"PlanOk", {"--dry-run"}, false, false, false, kExitOk, 2, ""},
+                      StatusCase{"PlanTaken",
+                                 {"-n"},
+                                 false,
+                                 false,
+                                 true,
+                                 kExitPlanCollides,
+                                 2,
+                                 "Use --date, or another destination folder, to tell the images apart.\n"},
+                      StatusCase{"PlanOfNothing",
+                                 {"--dry-run"},
+                                 true,
+                                 false,
+                                 false,
+                                 kExitNothingToTransfer,
+                                 0,
+                                 std::string("vantrel-cli: ") + Messages::kNothingToTransfer + "\n"},
+                      StatusCase{"RunOk", {}, false, false, false, kExitOk, 0, "Working... (file 1/2)\n"},
+                      StatusCase{"RunStopped",
+                                 {},
+                                 false,
+                                 false,
+                                 true,
+                                 kExitTransferStopped,
+                                 0,
+                                 "Reason: " + std::string(std::strerror(EEXIST)) + "\n"},
+                      StatusCase{"RunOfNothing",
+                                 {"-D"},
+                                 true,
+                                 false,
+                                 false,
+                                 kExitNothingToTransfer,
+                                 0,
+                                 "Nothing was copied, moved or removed.\n"},
+                      StatusCase{"SourcesLeft",
+                                 {"--delete-source"},
+                                 false,
+                                 true,
+                                 false,
+                                 kExitNotRemoved,
+                                 0,
+                                 "DONE!  Could not remove source files/folders.\n"}),
+    [](const ::testing::TestParamInfo<StatusCase>& param) { return param.param.label; });
+
+TEST(CliProgram, SourceWithoutDicomDirIsAUsageError)
+{
+    TempDir dir;
+    const Result result = RunProgram({"--dry-run", dir.Path()});
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vantrel-cli: '" + dir.Path() + "': " + Messages::kNoDicomDir + "\n");
+    EXPECT_TRUE(ListTree(dir.Path()).empty());
+}
