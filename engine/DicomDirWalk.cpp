@@ -4,7 +4,7 @@
 #include "AttributeValues.h"
 #include "DicomDirTree.h"
 #include "FastReaders.h"
-#include "LocaleText.h"
+#include "NameText.h"
 #include "engine/Messages.h"
 #include "NamingHeader.h"
 #include "PathResolve.h"
@@ -89,7 +89,7 @@ std::string DicomDirWalk::HeaderProblemText(const std::string& sourcePath, const
 
 void DicomDirWalk::CleanNameComponent(std::string& text)
 {
-    LocaleText::ReplaceCharacters(text, kCleaningSet, '_');
+    NameText::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
 void DicomDirWalk::WalkDicomDir()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "OutputNameForm.h"
 
-#include "LocaleText.h"
+#include "NameText.h"
 #include "Utf8.h"
 
 #include "platform/FileNames.h"
@@ -83,14 +83,14 @@ std::size_t OutputNameLength(const std::string& name, platform::NameUnit unit)
 
 std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLimit& limit)
 {
-    std::string name = Finish(LocaleText::UpperCase(Join(parts)));
+    std::string name = Finish(NameText::UpperCase(Join(parts)));
     if (OutputNameLength(name, limit.unit) <= limit.maxLength)
         return name;
 
     // Upper-cased part by part, which gives the whole name's upper case (the
     // dots between them have none), so that cutting works on what goes to disk.
-    OutputNameParts upper{LocaleText::UpperCase(parts.patientName), LocaleText::UpperCase(parts.modality),
-                          LocaleText::UpperCase(parts.studyDescription), LocaleText::UpperCase(parts.numbers)};
+    OutputNameParts upper{NameText::UpperCase(parts.patientName), NameText::UpperCase(parts.modality),
+                          NameText::UpperCase(parts.studyDescription), NameText::UpperCase(parts.numbers)};
     // When even without both texts the name cannot fit, cutting them would
     // only lose what they say.
     if (OutputNameLength(Finish(Join(OutputNameParts{"", upper.modality, "", upper.numbers})), limit.unit) >

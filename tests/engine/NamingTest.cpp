@@ -3,7 +3,7 @@
 // numbers, and the name forms, on real files read back through the engine.
 #include "EngineTestSupport.h"
 
-#include "engine/LocaleText.h"
+#include "engine/NameText.h"
 #include "engine/OutputNameForm.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST_P(UpperCaseTable, SameInEveryLocale)
         SCOPED_TRACE(name);
         ScopedLocale locale(name);
         ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(LocaleText::UpperCase(GetParam().text), GetParam().expected);
+        EXPECT_EQ(NameText::UpperCase(GetParam().text), GetParam().expected);
     }
 }
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "LocaleText.h"
+#include "NameText.h"
 
 #include "UnicodeUpperCase.h"
 #include "Utf8.h"
 
 #include <cstring>
 
-namespace LocaleText {
+namespace NameText {
 
 bool IsAscii(const std::string& text)
 {
@@ -48,4 +48,4 @@ std::string UpperCase(const std::string& text)
     return upper;
 }
 
-} // namespace LocaleText
+} // namespace NameText
