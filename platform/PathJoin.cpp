@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "PathJoin.h"
+#include "platform/PathJoin.h"
 
 namespace platform {
 
