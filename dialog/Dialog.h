@@ -85,7 +85,7 @@ public:
 
     HWND GetDlgItem(int id) const;
     CMenu* GetSystemMenu(bool revert);
-    void SetIcon(HICON icon, bool bigIcon);
+    void SetIcon(const HICON& icon, bool bigIcon);
     bool IsIconic() const;
     void GetClientRect(CRect* rect) const;
     // Paints the window and its controls now, without processing any input.
@@ -139,7 +139,7 @@ public:
     // Fills the background under the window's minimised icon.
     void EraseIconBackground();
     // Draws `icon` at the system's icon size with its top left at x, y.
-    void DrawIcon(int x, int y, HICON icon);
+    void DrawIcon(int x, int y, const HICON& icon);
 
 private:
     struct PaintState; // the toolkit's painter

@@ -5,7 +5,9 @@
 
 // The handle types the dialog layer's API names: CWnd (a window), HWND (a
 // window or control), HICON, HMENU, and ControlHandle (what a control's
-// handle object keeps). Each backend says what they are in its toolkit.
+// handle object keeps). Each backend says what they are in its toolkit; an
+// HICON may be an icon object rather than a pointer, so it is passed by
+// reference.
 #ifdef _WIN32
 #include "win32/Handles.h"
 #else

@@ -279,7 +279,7 @@ CMenu* CDialog::GetSystemMenu(bool)
     return m_systemMenu.GetSafeHmenu() ? &m_systemMenu : nullptr;
 }
 
-void CDialog::SetIcon(HICON icon, bool)
+void CDialog::SetIcon(const HICON& icon, bool)
 {
     // Qt keeps one window icon in every size; big and small are the same.
     setWindowIcon(icon);
@@ -405,7 +405,7 @@ void CPaintDC::EraseIconBackground()
     m_paint->painter.fillRect(m_window->rect(), m_window->palette().window());
 }
 
-void CPaintDC::DrawIcon(int x, int y, HICON icon)
+void CPaintDC::DrawIcon(int x, int y, const HICON& icon)
 {
     const int width = GetSystemMetrics(win::SM_CXICON);
     const int height = GetSystemMetrics(win::SM_CYICON);

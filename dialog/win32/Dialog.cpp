@@ -182,7 +182,7 @@ CMenu* CDialog::GetSystemMenu(bool revert)
     return &m_systemMenu;
 }
 
-void CDialog::SetIcon(HICON icon, bool bigIcon)
+void CDialog::SetIcon(const HICON& icon, bool bigIcon)
 {
     if (m_hWnd)
         ::SendMessageW(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -298,7 +298,7 @@ void CPaintDC::EraseIconBackground()
         m_window->SendMessage(WM_ICONERASEBKGND, reinterpret_cast<MessageWParam>(m_paint->dc), 0);
 }
 
-void CPaintDC::DrawIcon(int x, int y, HICON icon)
+void CPaintDC::DrawIcon(int x, int y, const HICON& icon)
 {
     if (m_paint->dc && icon)
         ::DrawIcon(m_paint->dc, x, y, icon);
