@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-// The message-map macros, the same for every backend. Included at the end of
-// a backend's MessageMap.h, after MessageMap, MessageMapEntry and the
-// message_thunks they expand to.
+// The message-map macros. Included at the end of MessageMap.h, after
+// MessageMap, MessageMapEntry and the message_thunks they expand to.
 
 // In the class: DECLARE_MESSAGE_MAP(). In its source file:
 //   BEGIN_MESSAGE_MAP(CMyDialog, CDialog)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "Dialog.h"
+// The dialog's toolkit part on Qt.
+#include "dialog/Dialog.h"
 
-#include "AnswerQueue.h"
+#include "Menu.h"
 #include "TextConvert.h"
-#include "WinApp.h"
+
+#include "dialog/WinApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,12 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-AnswerQueue<CDialog::ModalAnswer>& ModalAnswers()
-{
-    static AnswerQueue<CDialog::ModalAnswer> answers;
-    return answers;
-}
 
 bool HasStyle(unsigned style, unsigned bits)
 {
@@ -108,23 +104,6 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
     }
 }
 
-void DDX_Check(CDataExchange* pDX, int id, int& value)
-{
-    auto* button = qobject_cast<QAbstractButton*>(pDX->m_dialog.GetDlgItem(id));
-    if (!button)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        value = button->isChecked() ? 1 : 0;
-    else
-        button->setChecked(value != 0);
-}
-
-void DDX_Control(CDataExchange* pDX, int id, CButton& control)
-{
-    if (!control.IsBound())
-        control.Attach(qobject_cast<QAbstractButton*>(pDX->m_dialog.GetDlgItem(id)));
-}
-
 int GetSystemMetrics(int index)
 {
     if (index == win::SM_CXICON || index == win::SM_CYICON)
@@ -134,23 +113,13 @@ int GetSystemMetrics(int index)
 
 // ---------------------------------------------------------------- the dialog
 
-CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent ? parent : AfxGetMainWnd()), m_template(dialogTemplate)
+DialogWindow::DialogWindow(const DialogTemplate&, CWnd* parent) : QDialog(parent ? parent : AfxGetMainWnd())
 {
 }
 
-CDialog::~CDialog() = default;
-
-const MessageMap* CDialog::GetMessageMap() const
+CDialog& DialogWindow::Dialog()
 {
-    return GetThisMessageMap();
-}
-
-const MessageMap* CDialog::GetThisMessageMap()
-{
-    static const MessageMapEntry entries[] = {{0, 0, 0, nullptr}};
-    static const MessageMap map = {nullptr, entries};
-    return &map;
+    return static_cast<CDialog&>(*this);
 }
 
 void CDialog::Create()
@@ -160,21 +129,22 @@ void CDialog::Create()
     m_created = true;
     m_ending = false;
 
-    setWindowTitle(ToQString(m_template.caption));
-    setWindowFlags(WindowFlagsOf(m_template));
+    const DialogTemplate& dialogTemplate = Template();
+    setWindowTitle(ToQString(dialogTemplate.caption));
+    setWindowFlags(WindowFlagsOf(dialogTemplate));
     setFont(QApplication::font()); // the desktop's UI font stands for the template's
     m_baseUnits = BaseUnitsOf(font());
-    const QRect client = MapDialogRect(QRect(0, 0, m_template.cx, m_template.cy), m_baseUnits);
+    const QRect client = MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), m_baseUnits);
     setFixedSize(client.size());
     setSizeGripEnabled(false);
 
-    BuildControls();
-    if (HasStyle(m_template.style, win::WS_SYSMENU))
+    BuildControls(dialogTemplate);
+    if (HasStyle(dialogTemplate.style, win::WS_SYSMENU))
         BuildSystemMenu();
 
     if (OnInitDialog()) {
         // The focus goes to the first control in tab order that can take it.
-        for (const ControlTemplate& control : m_template.controls) {
+        for (const ControlTemplate& control : dialogTemplate.controls) {
             QWidget* widget = GetDlgItem(control.id);
             if (widget && (control.style & win::WS_TABSTOP) && widget->isEnabled()) {
                 widget->setFocus(Qt::TabFocusReason);
@@ -184,10 +154,10 @@ void CDialog::Create()
     }
 }
 
-void CDialog::BuildControls()
+void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate)
 {
     QWidget* previousTabStop = nullptr;
-    for (const ControlTemplate& control : m_template.controls) {
+    for (const ControlTemplate& control : dialogTemplate.controls) {
         const QString text = ToQString(control.text ? control.text : "");
         QRect geometry = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits);
         QWidget* widget = nullptr;
@@ -254,7 +224,7 @@ void CDialog::BuildControls()
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && control.id != win::IDC_STATIC) {
             const int id = control.id;
             connect(button, &QAbstractButton::clicked, this,
-                    [this, id] { SendMessage(win::WM_COMMAND, MakeCommandParam(id, win::BN_CLICKED)); });
+                    [this, id] { Dialog().SendMessage(win::WM_COMMAND, MakeCommandParam(id, win::BN_CLICKED)); });
         }
         if (control.id != win::IDC_STATIC)
             m_controls[control.id] = widget;
@@ -263,20 +233,20 @@ void CDialog::BuildControls()
     }
 }
 
-void CDialog::BuildSystemMenu()
+void DialogWindow::BuildSystemMenu()
 {
     auto* menu = new QMenu(this);
     m_systemMenu = CMenu(menu);
     m_systemMenu.AppendMenu(win::MF_STRING, win::SC_CLOSE, "&Close\tAlt+F4");
     connect(menu, &QMenu::triggered, this,
-            [this](QAction* action) { SendMessage(win::WM_SYSCOMMAND, CommandIdOf(action), 0); });
+            [this](QAction* action) { Dialog().SendMessage(win::WM_SYSCOMMAND, CommandIdOf(action), 0); });
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(shortcut, &QShortcut::activated, this, [this] { OpenSystemMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
-void CDialog::OpenSystemMenu(const QPoint& globalPosition)
+void DialogWindow::OpenSystemMenu(const QPoint& globalPosition)
 {
-    if (QMenu* menu = m_systemMenu.GetMenu())
+    if (QMenu* menu = m_systemMenu.GetSafeHmenu())
         menu->popup(globalPosition);
 }
 
@@ -284,7 +254,7 @@ int CDialog::DoModal()
 {
     Create();
     m_ending = false;
-    if (const std::optional<ModalAnswer> answer = ModalAnswers().Take()) {
+    if (const std::optional<ModalAnswer> answer = TakeModalAnswer()) {
         const int result = (*answer)(*this);
         setResult(result);
         return result;
@@ -298,41 +268,7 @@ void CDialog::EndDialog(int result)
     done(result);
 }
 
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    CDataExchange exchange(*this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return true;
-}
-
-void CDialog::DoDataExchange(CDataExchange*)
-{
-}
-
-bool CDialog::OnInitDialog()
-{
-    UpdateData(false);
-    return true;
-}
-
-void CDialog::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    EndDialog(win::IDOK);
-}
-
-void CDialog::OnCancel()
-{
-    EndDialog(win::IDCANCEL);
-}
-
-void CDialog::OnPaint()
-{
-    Default();
-}
-
-QWidget* CDialog::GetDlgItem(int id) const
+HWND CDialog::GetDlgItem(int id) const
 {
     const auto found = m_controls.find(id);
     return found == m_controls.end() ? nullptr : found->second;
@@ -340,13 +276,18 @@ QWidget* CDialog::GetDlgItem(int id) const
 
 CMenu* CDialog::GetSystemMenu(bool)
 {
-    return m_systemMenu.GetMenu() ? &m_systemMenu : nullptr;
+    return m_systemMenu.GetSafeHmenu() ? &m_systemMenu : nullptr;
 }
 
-void CDialog::SetIcon(const QIcon& icon, bool)
+void CDialog::SetIcon(const HICON& icon, bool)
 {
     // Qt keeps one window icon in every size; big and small are the same.
     setWindowIcon(icon);
+}
+
+bool CDialog::IsIconic() const
+{
+    return isMinimized();
 }
 
 void CDialog::GetClientRect(CRect* clientRect) const
@@ -366,38 +307,28 @@ void CDialog::UpdateWindow()
 
 // ---------------------------------------------------------------- messages
 
-const MessageMapEntry* CDialog::FindEntry(const MessageArgs& args) const
-{
-    const unsigned id = args.wParam & 0xFFFFu;
-    const unsigned code = args.wParam >> 16;
-    for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
-        for (const MessageMapEntry* entry = map->entries; entry->handler; ++entry) {
-            if (entry->message != args.message)
-                continue;
-            if (args.message == win::WM_COMMAND &&
-                (entry->code != code || (static_cast<unsigned>(entry->id) & 0xFFFFu) != id))
-                continue;
-            return entry;
-        }
-    }
-    return nullptr;
-}
-
-QIcon CDialog::SendMessage(unsigned message, unsigned wParam, long lParam)
+MessageResult CDialog::SendMessage(unsigned message, MessageWParam wParam, MessageLParam lParam)
 {
     MessageArgs args;
     args.message = message;
     args.wParam = wParam;
     args.lParam = lParam;
+    Deliver(args);
+    return args.result;
+}
 
-    MessageArgs* outer = m_currentMessage;
-    m_currentMessage = &args;
-    if (const MessageMapEntry* entry = FindEntry(args))
-        entry->handler(*this, args);
-    else
+HICON CDialog::QueryDragIcon()
+{
+    MessageArgs args;
+    args.message = win::WM_QUERYDRAGICON;
+    Deliver(args);
+    return args.icon;
+}
+
+void DialogWindow::Deliver(MessageArgs& args)
+{
+    if (!Dialog().RouteMessage(args))
         DefaultHandling(args);
-    m_currentMessage = outer;
-    return args.iconResult;
 }
 
 void CDialog::Default()
@@ -406,37 +337,23 @@ void CDialog::Default()
         DefaultHandling(*m_currentMessage);
 }
 
-void CDialog::DefaultHandling(MessageArgs& args)
+void DialogWindow::DefaultHandling(MessageArgs& args)
 {
-    switch (args.message) {
-    case win::WM_COMMAND: {
-        const int id = static_cast<int>(args.wParam & 0xFFFFu);
-        if ((args.wParam >> 16) != win::BN_CLICKED)
-            break;
-        if (id == win::IDOK)
-            OnOK();
-        else if (id == win::IDCANCEL)
-            OnCancel();
-        break;
-    }
-    case win::WM_SYSCOMMAND:
-        // Closing a dialog is its Cancel.
-        if ((args.wParam & win::SC_COMMAND_MASK) == win::SC_CLOSE)
-            SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDCANCEL, win::BN_CLICKED));
-        break;
-    default:
-        // WM_PAINT: Qt has painted the background and the controls paint
-        // themselves. WM_QUERYDRAGICON: no icon of its own.
-        break;
-    }
+    if (Dialog().OnStandardCommand(args))
+        return;
+    // Closing a dialog is its Cancel. WM_PAINT: Qt has painted the
+    // background and the controls paint themselves. WM_QUERYDRAGICON: no
+    // icon of its own.
+    if (args.message == win::WM_SYSCOMMAND && (args.wParam & win::SC_COMMAND_MASK) == win::SC_CLOSE)
+        Dialog().SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDCANCEL, win::BN_CLICKED));
 }
 
-void CDialog::paintEvent(QPaintEvent*)
+void DialogWindow::paintEvent(QPaintEvent*)
 {
-    SendMessage(win::WM_PAINT);
+    Dialog().SendMessage(win::WM_PAINT);
 }
 
-void CDialog::closeEvent(QCloseEvent* event)
+void DialogWindow::closeEvent(QCloseEvent* event)
 {
     if (m_ending) {
         event->accept();
@@ -444,10 +361,10 @@ void CDialog::closeEvent(QCloseEvent* event)
     }
     // The close box and Alt+F4 are the system menu's Close.
     event->ignore();
-    SendMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    Dialog().SendMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
 }
 
-void CDialog::contextMenuEvent(QContextMenuEvent* event)
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // Only the background (and the texts and frames on it) opens the system
     // menu; the controls keep their own.
@@ -459,29 +376,25 @@ void CDialog::contextMenuEvent(QContextMenuEvent* event)
     OpenSystemMenu(event->globalPos());
 }
 
-void CDialog::accept()
+void DialogWindow::accept()
 {
-    SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDOK, win::BN_CLICKED));
+    Dialog().SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDOK, win::BN_CLICKED));
 }
 
-void CDialog::reject()
+void DialogWindow::reject()
 {
-    SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDCANCEL, win::BN_CLICKED));
-}
-
-void CDialog::SetNextModalAnswer(ModalAnswer answer)
-{
-    ModalAnswers().Push(std::move(answer));
-}
-
-void CDialog::ResetModalAnswers()
-{
-    ModalAnswers().Clear();
+    Dialog().SendMessage(win::WM_COMMAND, MakeCommandParam(win::IDCANCEL, win::BN_CLICKED));
 }
 
 // ---------------------------------------------------------------- painting
 
-CPaintDC::CPaintDC(CDialog* window) : m_window(window), m_painter(std::make_unique<QPainter>(window))
+struct CPaintDC::PaintState
+{
+    explicit PaintState(QWidget* window) : painter(window) {}
+    QPainter painter;
+};
+
+CPaintDC::CPaintDC(CDialog* window) : m_window(window), m_paint(std::make_unique<PaintState>(window))
 {
 }
 
@@ -489,12 +402,12 @@ CPaintDC::~CPaintDC() = default;
 
 void CPaintDC::EraseIconBackground()
 {
-    m_painter->fillRect(m_window->rect(), m_window->palette().window());
+    m_paint->painter.fillRect(m_window->rect(), m_window->palette().window());
 }
 
 void CPaintDC::DrawIcon(int x, int y, const HICON& icon)
 {
     const int width = GetSystemMetrics(win::SM_CXICON);
     const int height = GetSystemMetrics(win::SM_CYICON);
-    icon.paint(m_painter.get(), QRect(x, y, width, height));
+    icon.paint(&m_paint->painter, QRect(x, y, width, height));
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "DiscardInput.h"
+#include "dialog/DiscardInput.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -50,11 +50,6 @@ protected:
 };
 
 } // namespace
-
-DiscardInputScope::~DiscardInputScope()
-{
-    DiscardPendingInput();
-}
 
 void DiscardPendingInput()
 {

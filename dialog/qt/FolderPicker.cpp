@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "FolderPicker.h"
 
-#include "AnswerQueue.h"
 #include "TextConvert.h"
-#include "WinTypes.h"
+
+#include "dialog/Toolkit.h"
+#include "dialog/WinTypes.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,12 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-AnswerQueue<std::string, FolderPickerRequest>& Seam()
-{
-    static AnswerQueue<std::string, FolderPickerRequest> seam;
-    return seam;
-}
 
 QToolButton* NewFolderButton(QFileDialog& dialog)
 {
@@ -50,7 +45,7 @@ std::vector<std::string> RemovableMediaPlaces(const std::string& user, const std
     return places;
 }
 
-FolderPicker::FolderPicker(const BrowseInfo& info)
+QtFolderPicker::QtFolderPicker(const BrowseInfo& info)
     : m_dialog(std::make_unique<QFileDialog>(info.owner, ToQString(info.title)))
 {
     m_dialog->setFileMode(QFileDialog::Directory);
@@ -73,20 +68,20 @@ FolderPicker::FolderPicker(const BrowseInfo& info)
         info.callback(*this, win::BFFM_INITIALIZED, 0, info.data);
 }
 
-FolderPicker::~FolderPicker() = default;
+QtFolderPicker::~QtFolderPicker() = default;
 
-void FolderPicker::SetSelection(const std::string& folder)
+void QtFolderPicker::SetSelection(const std::string& folder)
 {
     m_dialog->setDirectory(ToQString(folder));
 }
 
-bool FolderPicker::NewFolderAllowed() const
+bool QtFolderPicker::NewFolderAllowed() const
 {
     // A desktop's dialog reads the option; Qt's also loses its button.
     return !m_dialog->testOption(QFileDialog::ReadOnly);
 }
 
-std::vector<std::string> FolderPicker::SidebarPlaces() const
+std::vector<std::string> QtFolderPicker::SidebarPlaces() const
 {
     std::vector<std::string> places;
     for (const QUrl& url : m_dialog->sidebarUrls())
@@ -94,7 +89,7 @@ std::vector<std::string> FolderPicker::SidebarPlaces() const
     return places;
 }
 
-std::string FolderPicker::Exec()
+std::string QtFolderPicker::Exec()
 {
     if (m_dialog->exec() != QDialog::Accepted)
         return std::string();
@@ -110,27 +105,12 @@ std::string FolderPicker::Exec()
 
 std::string BrowseForFolderPath(const BrowseInfo& info)
 {
-    FolderPicker picker(info);
-    if (std::optional<std::string> answer = Seam().Take()) {
-        Seam().Record(FolderPickerRequest{info.owner, ToStdString(picker.Dialog().windowTitle()),
-                                          ToStdString(picker.Dialog().directory().absolutePath()),
-                                          picker.NewFolderAllowed(), picker.SidebarPlaces()});
+    QtFolderPicker picker(info);
+    if (std::optional<std::string> answer = toolkit::TakeFolderPickerAnswer()) {
+        toolkit::RecordFolderPicker(FolderPickerRequest{info.owner, ToStdString(picker.Dialog().windowTitle()),
+                                                        ToStdString(picker.Dialog().directory().absolutePath()),
+                                                        picker.NewFolderAllowed(), info.flags, picker.SidebarPlaces()});
         return *answer;
     }
     return picker.Exec();
-}
-
-void FolderPickerSeam::SetNextAnswer(const std::string& folder)
-{
-    Seam().Push(folder);
-}
-
-std::vector<FolderPickerRequest> FolderPickerSeam::TakeRequests()
-{
-    return Seam().TakeRequests();
-}
-
-void FolderPickerSeam::Reset()
-{
-    Seam().Clear();
 }

@@ -2,10 +2,16 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
-// What the program's code names as a window and an icon handle, in Qt's
-// terms: any widget stands for a window, and an icon is a QIcon (every size
-// in one object).
+class QMenu;
+
+// The handles in Qt's terms: any widget stands for a window, a window handle
+// is the widget itself, and an icon is a QIcon (every size in one object).
+// A control's handle object follows the control's life.
 using CWnd = QWidget;
+using HWND = QWidget*;
 using HICON = QIcon;
+using HMENU = QMenu*;
+using ControlHandle = QPointer<QWidget>;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "MessageBox.h"
 
-#include "AnswerQueue.h"
 #include "TextConvert.h"
-#include "WinApp.h"
-#include "WinTypes.h"
+
+#include "dialog/Toolkit.h"
+#include "dialog/WinTypes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -19,12 +19,6 @@
 #include <cmath>
 
 namespace {
-
-AnswerQueue<int, MessageBoxRequest>& Seam()
-{
-    static AnswerQueue<int, MessageBoxRequest> seam;
-    return seam;
-}
 
 QMessageBox::Icon IconOf(unsigned type)
 {
@@ -66,17 +60,15 @@ void ShowDetailsWhole(QMessageBox& box)
 
 } // namespace
 
-int AfxMessageBox(const std::string& text, unsigned type, QWidget* owner, const std::string& details)
+std::string toolkit::MessageBoxCaption()
 {
-    if (!owner)
-        owner = AfxGetMainWnd();
-    const QString caption = QCoreApplication::applicationName();
+    return ToStdString(QCoreApplication::applicationName());
+}
 
-    if (const std::optional<int> answer = Seam().Take()) {
-        Seam().Record(MessageBoxRequest{text, ToStdString(caption), type, details, owner});
-        return *answer;
-    }
-
+int toolkit::ShowMessageBox(const std::string& text, const std::string&, unsigned type, CWnd* owner,
+                            const std::string& details)
+{
+    // MakeMessageBox captions the box with the application's name: `caption`.
     MakeMessageBox(text, type, owner, details)->exec();
     return win::IDOK;
 }
@@ -104,19 +96,4 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, unsigned ty
     box->setWindowFlags(box->windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     return box;
-}
-
-void MessageBoxSeam::SetNextAnswer(int answer)
-{
-    Seam().Push(answer);
-}
-
-std::vector<MessageBoxRequest> MessageBoxSeam::TakeRequests()
-{
-    return Seam().TakeRequests();
-}
-
-void MessageBoxSeam::Reset()
-{
-    Seam().Clear();
 }

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "WinApp.h"
+// The application's toolkit part on Qt: the QApplication, and a plain
+// explanation instead of Qt's abort where no display can be opened.
+#include "dialog/Toolkit.h"
+#include "dialog/WinApp.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,7 +13,6 @@
 
 namespace {
 
-CWinApp* g_application = nullptr;
 const char* g_programName = "vantrel";
 
 bool IsSet(const char* name)
@@ -81,32 +83,20 @@ std::string ProgramNameOf(const char* argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0 ? argv0 : "")).completeBaseName().toStdString();
 }
 
+// The QApplication for the program's life.
+class QtApplication final : public toolkit::Application
+{
+public:
+    QtApplication(int& argc, char** argv) : m_application(argc, argv) {}
+    int Exec() override { return QApplication::exec(); }
+
+private:
+    QApplication m_application;
+};
+
 } // namespace
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "")
-{
-    g_application = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_application == this)
-        g_application = nullptr;
-}
-
-void CWinApp::InitApplication()
-{
-    if (m_pszAppName.empty())
-        m_pszAppName = g_programName;
-    QApplication::setApplicationName(QString::fromStdString(m_pszAppName));
-}
-
-bool CWinApp::InitInstance()
-{
-    return true;
-}
-
-int CWinApp::Run(int& argc, char** argv)
+std::unique_ptr<toolkit::Application> toolkit::StartApplication(int& argc, char** argv, int& exitCode)
 {
     static std::string programName = ProgramNameOf(argc > 0 ? argv[0] : nullptr);
     if (!programName.empty())
@@ -115,23 +105,27 @@ int CWinApp::Run(int& argc, char** argv)
     const std::string reason = MissingDisplayReason();
     if (!reason.empty()) {
         PrintNoDisplay(reason);
-        return EXIT_FAILURE;
+        exitCode = EXIT_FAILURE;
+        return nullptr;
     }
 
     g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    m_application = std::make_unique<QApplication>(argc, argv);
+    auto application = std::make_unique<QtApplication>(argc, argv);
     ReleaseHeldMessages();
-    InitApplication();
-
-    int exitCode = EXIT_SUCCESS;
-    if (InitInstance())
-        exitCode = QApplication::exec();
-    m_pMainWnd = nullptr;
-    m_application.reset();
-    return exitCode;
+    return application;
 }
 
-void CWinApp::SetAppVersion(const std::string& version)
+std::string toolkit::ProgramName()
+{
+    return g_programName;
+}
+
+void toolkit::SetApplicationName(const std::string& name)
+{
+    QApplication::setApplicationName(QString::fromStdString(name));
+}
+
+void toolkit::SetApplicationVersion(const std::string& version)
 {
     QApplication::setApplicationVersion(QString::fromStdString(version));
 }
@@ -139,11 +133,6 @@ void CWinApp::SetAppVersion(const std::string& version)
 QIcon LoadAppIcon(int id)
 {
     return QIcon(QStringLiteral(":/vantrel/%1.ico").arg(id));
-}
-
-QWidget* AfxGetMainWnd()
-{
-    return g_application ? g_application->m_pMainWnd.data() : nullptr;
 }
 
 std::string MissingDisplayReason()

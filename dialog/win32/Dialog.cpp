@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "Dialog.h"
-
+// The dialog's toolkit part on Win32.
 #include "TemplateBuilder.h"
 #include "TextConvert.h"
-#include "Win32.h"
 #include "WinApp.h"
 
+#include "dialog/Dialog.h"
+#include "dialog/WinApp.h"
+
 #include <algorithm>
-#include <deque>
+
+// <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
+// dialog layer's headers.
+#include "Win32.h"
 
 namespace {
-
-std::deque<CDialog::ModalAnswer>& ModalAnswers()
-{
-    static std::deque<CDialog::ModalAnswer> answers;
-    return answers;
-}
 
 // A template at 0, 0 asks to be centred: over the owner when it has a
 // visible one, else on the monitor's work area; kept inside the work area.
@@ -90,32 +88,14 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
         control.SetWindowText(value);
 }
 
-void DDX_Check(CDataExchange* pDX, int id, int& value)
-{
-    CButton button;
-    button.Attach(pDX->m_dialog.GetDlgItem(id));
-    if (!button.IsBound())
-        return;
-    if (pDX->m_bSaveAndValidate)
-        value = button.GetCheck();
-    else
-        button.SetCheck(value);
-}
-
-void DDX_Control(CDataExchange* pDX, int id, CButton& control)
-{
-    if (!control.IsBound())
-        control.Attach(pDX->m_dialog.GetDlgItem(id));
-}
-
 // ---------------------------------------------------------------- the dialog
 
-CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
-    : m_template(dialogTemplate), m_templateData(BuildDialogTemplate(dialogTemplate)), m_parent(parent)
+DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, CWnd* parent)
+    : m_templateData(BuildDialogTemplate(dialogTemplate)), m_parent(parent)
 {
 }
 
-CDialog::~CDialog()
+DialogWindow::~DialogWindow()
 {
     if (m_hWnd) {
         ::SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
@@ -124,19 +104,12 @@ CDialog::~CDialog()
     }
 }
 
-const MessageMap* CDialog::GetMessageMap() const
+CDialog& DialogWindow::Dialog()
 {
-    return GetThisMessageMap();
+    return static_cast<CDialog&>(*this);
 }
 
-const MessageMap* CDialog::GetThisMessageMap()
-{
-    static const MessageMapEntry entries[] = {{0, 0, 0, nullptr}};
-    static const MessageMap map = {nullptr, entries};
-    return &map;
-}
-
-HWND CDialog::OwnerWindow() const
+HWND DialogWindow::OwnerWindow() const
 {
     if (m_parent)
         return m_parent->m_hWnd;
@@ -158,12 +131,9 @@ void CDialog::Create()
 
 int CDialog::DoModal()
 {
-    std::deque<ModalAnswer>& answers = ModalAnswers();
-    if (!answers.empty()) {
-        const ModalAnswer answer = std::move(answers.front());
-        answers.pop_front();
+    if (const std::optional<ModalAnswer> answer = TakeModalAnswer()) {
         Create();
-        const int result = answer(*this);
+        const int result = (*answer)(*this);
         if (m_hWnd)
             ::DestroyWindow(m_hWnd);
         return result;
@@ -187,46 +157,13 @@ void CDialog::EndDialog(int result)
         ::ShowWindow(m_hWnd, SW_HIDE);
 }
 
-bool CDialog::HandleInitDialog(HWND window)
+bool DialogWindow::HandleInitDialog(HWND window)
 {
     m_hWnd = window;
-    if (m_template.x == 0 && m_template.y == 0)
+    const DialogTemplate& dialogTemplate = Dialog().Template();
+    if (dialogTemplate.x == 0 && dialogTemplate.y == 0)
         CentreWindow(window, ::GetWindow(window, GW_OWNER));
-    return OnInitDialog();
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    CDataExchange exchange(*this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return true;
-}
-
-void CDialog::DoDataExchange(CDataExchange*)
-{
-}
-
-bool CDialog::OnInitDialog()
-{
-    UpdateData(false);
-    return true;
-}
-
-void CDialog::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel()
-{
-    EndDialog(IDCANCEL);
-}
-
-void CDialog::OnPaint()
-{
-    Default();
+    return Dialog().OnInitDialog();
 }
 
 HWND CDialog::GetDlgItem(int id) const
@@ -245,7 +182,7 @@ CMenu* CDialog::GetSystemMenu(bool revert)
     return &m_systemMenu;
 }
 
-void CDialog::SetIcon(HICON icon, bool bigIcon)
+void CDialog::SetIcon(const HICON& icon, bool bigIcon)
 {
     if (m_hWnd)
         ::SendMessageW(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -294,24 +231,7 @@ void CDialog::SetToolTipText(const std::string& text)
 
 // ---------------------------------------------------------------- messages
 
-const MessageMapEntry* CDialog::FindEntry(const MessageArgs& args) const
-{
-    const unsigned id = static_cast<unsigned>(args.wParam & 0xFFFFu);
-    const unsigned code = static_cast<unsigned>((args.wParam >> 16) & 0xFFFFu);
-    for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
-        for (const MessageMapEntry* entry = map->entries; entry->handler; ++entry) {
-            if (entry->message != args.message)
-                continue;
-            if (args.message == WM_COMMAND &&
-                (entry->code != code || (static_cast<unsigned>(entry->id) & 0xFFFFu) != id))
-                continue;
-            return entry;
-        }
-    }
-    return nullptr;
-}
-
-bool CDialog::HandleMessage(unsigned message, MessageWParam wParam, MessageLParam lParam, MessageResult& result)
+bool DialogWindow::HandleMessage(unsigned message, MessageWParam wParam, MessageLParam lParam, MessageResult& result)
 {
     // The dialog manager calls this procedure first when Default hands it
     // the message: let it do its own handling this once.
@@ -324,27 +244,9 @@ bool CDialog::HandleMessage(unsigned message, MessageWParam wParam, MessageLPara
     args.message = message;
     args.wParam = wParam;
     args.lParam = lParam;
-    const MessageMapEntry* entry = FindEntry(args);
-    if (!entry) {
-        // OK and Cancel (the Escape key, the close box) are the dialog's own.
-        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-            if (LOWORD(wParam) == IDOK) {
-                OnOK();
-                return true;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                OnCancel();
-                return true;
-            }
-        }
+    if (!Dialog().RouteMessage(args))
         return false;
-    }
-
-    MessageArgs* outer = m_currentMessage;
-    m_currentMessage = &args;
-    entry->handler(*this, args);
-    m_currentMessage = outer;
-    result = args.result;
+    result = message == WM_QUERYDRAGICON ? reinterpret_cast<MessageResult>(args.icon) : args.result;
     return true;
 }
 
@@ -365,14 +267,9 @@ void CDialog::Default()
     m_defaulting = outer;
 }
 
-void CDialog::SetNextModalAnswer(ModalAnswer answer)
+HICON CDialog::QueryDragIcon()
 {
-    ModalAnswers().push_back(std::move(answer));
-}
-
-void CDialog::ResetModalAnswers()
-{
-    ModalAnswers().clear();
+    return reinterpret_cast<HICON>(SendMessage(WM_QUERYDRAGICON));
 }
 
 // ---------------------------------------------------------------- painting
@@ -380,28 +277,29 @@ void CDialog::ResetModalAnswers()
 struct CPaintDC::PaintState
 {
     PAINTSTRUCT paint{};
+    HDC dc = nullptr;
 };
 
 CPaintDC::CPaintDC(CDialog* window) : m_window(window), m_paint(std::make_unique<PaintState>())
 {
     if (m_window && m_window->m_hWnd)
-        m_hDC = ::BeginPaint(m_window->m_hWnd, &m_paint->paint);
+        m_paint->dc = ::BeginPaint(m_window->m_hWnd, &m_paint->paint);
 }
 
 CPaintDC::~CPaintDC()
 {
-    if (m_hDC)
+    if (m_paint->dc)
         ::EndPaint(m_window->m_hWnd, &m_paint->paint);
 }
 
 void CPaintDC::EraseIconBackground()
 {
-    if (m_hDC)
-        m_window->SendMessage(WM_ICONERASEBKGND, reinterpret_cast<MessageWParam>(m_hDC), 0);
+    if (m_paint->dc)
+        m_window->SendMessage(WM_ICONERASEBKGND, reinterpret_cast<MessageWParam>(m_paint->dc), 0);
 }
 
-void CPaintDC::DrawIcon(int x, int y, HICON icon)
+void CPaintDC::DrawIcon(int x, int y, const HICON& icon)
 {
-    if (m_hDC && icon)
-        ::DrawIcon(m_hDC, x, y, icon);
+    if (m_paint->dc && icon)
+        ::DrawIcon(m_paint->dc, x, y, icon);
 }

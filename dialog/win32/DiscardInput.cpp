@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "DiscardInput.h"
+#include "dialog/DiscardInput.h"
 
+// <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
+// dialog layer's headers.
 #include "Win32.h"
-
-DiscardInputScope::~DiscardInputScope()
-{
-    DiscardPendingInput();
-}
 
 void DiscardPendingInput()
 {

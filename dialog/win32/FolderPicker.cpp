@@ -2,30 +2,21 @@
 #include "FolderPicker.h"
 
 #include "TextConvert.h"
-#include "Win32.h"
 #include "Wnd.h"
 
-#include <deque>
+#include "dialog/Toolkit.h"
+
+// <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
+// dialog layer's headers.
+#include "Win32.h"
 
 namespace {
-
-struct SeamState
-{
-    std::deque<std::string> answers;
-    std::vector<FolderPickerRequest> requests;
-};
-
-SeamState& Seam()
-{
-    static SeamState state;
-    return state;
-}
 
 int CALLBACK ShellCallback(HWND window, UINT message, LPARAM param, LPARAM data)
 {
     const auto* info = reinterpret_cast<const BrowseInfo*>(data);
     if (info && info->callback) {
-        FolderPicker picker(window);
+        ShellFolderPicker picker(window);
         info->callback(picker, message, static_cast<long>(param), info->data);
     }
     return 0;
@@ -64,7 +55,7 @@ std::string PathOfItem(PCIDLIST_ABSOLUTE item)
 
 } // namespace
 
-void FolderPicker::SetSelection(const std::string& folder)
+void ShellFolderPicker::SetSelection(const std::string& folder)
 {
     m_selection = folder;
     if (m_window)
@@ -73,16 +64,13 @@ void FolderPicker::SetSelection(const std::string& folder)
 
 std::string BrowseForFolderPath(const BrowseInfo& info)
 {
-    SeamState& seam = Seam();
-    if (!seam.answers.empty()) {
-        FolderPicker picker(nullptr);
+    if (std::optional<std::string> answer = toolkit::TakeFolderPickerAnswer()) {
+        ShellFolderPicker picker(nullptr);
         if (info.callback)
             info.callback(picker, BFFM_INITIALIZED, 0, info.data);
-        const std::string answer = seam.answers.front();
-        seam.answers.pop_front();
-        seam.requests.push_back(FolderPickerRequest{info.owner, info.title, picker.Selection(),
-                                                    (info.flags & BIF_NONEWFOLDERBUTTON) == 0, info.flags});
-        return answer;
+        toolkit::RecordFolderPicker(FolderPickerRequest{
+            info.owner, info.title, picker.Selection(), (info.flags & BIF_NONEWFOLDERBUTTON) == 0, info.flags, {}});
+        return *answer;
     }
 
     const ComApartment apartment;
@@ -102,22 +90,4 @@ std::string BrowseForFolderPath(const BrowseInfo& info)
     const std::string path = PathOfItem(chosen);
     ::CoTaskMemFree(chosen);
     return path;
-}
-
-void FolderPickerSeam::SetNextAnswer(const std::string& folder)
-{
-    Seam().answers.push_back(folder);
-}
-
-std::vector<FolderPickerRequest> FolderPickerSeam::TakeRequests()
-{
-    std::vector<FolderPickerRequest> requests;
-    requests.swap(Seam().requests);
-    return requests;
-}
-
-void FolderPickerSeam::Reset()
-{
-    Seam().answers.clear();
-    Seam().requests.clear();
 }

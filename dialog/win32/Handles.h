@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include <cstdint>
-
 // The Win32 handle types, declared as <windows.h> declares them (STRICT), so
 // that the dialog layer's headers can name them without pulling in
 // <windows.h> and its macros (SendMessage, AppendMenu, IDOK...), which would
@@ -18,7 +16,5 @@ typedef HDC__* HDC;
 typedef HMENU__* HMENU;
 typedef HINSTANCE__* HINSTANCE;
 
-// A message's parameters and result, pointer-sized as on 64-bit Windows.
-using MessageWParam = std::uintptr_t;
-using MessageLParam = std::intptr_t;
-using MessageResult = std::intptr_t;
+class CWnd; // win32/Wnd.h
+using ControlHandle = HWND;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "Menu.h"
+#include "dialog/Menu.h"
 
 #include "TextConvert.h"
+
+// <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
+// dialog layer's headers.
 #include "Win32.h"
 
 bool CMenu::AppendMenu(unsigned flags, unsigned id, const std::string& text)

@@ -1,14 +1,36 @@
 // SPDX-License-Identifier: BSD-3-Clause
+// The application's toolkit part on Win32: the common controls and the
+// thread's message loop.
+#include "TextConvert.h"
 #include "WinApp.h"
 
-#include "TextConvert.h"
+#include "dialog/Toolkit.h"
+#include "dialog/WinApp.h"
+
+// <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
+// dialog layer's headers.
 #include "Win32.h"
 
 namespace {
 
-CWinApp* g_application = nullptr;
+// The thread's message loop, once the common controls are set up.
+class Win32Application final : public toolkit::Application
+{
+public:
+    int Exec() override
+    {
+        MSG message{};
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        return static_cast<int>(message.wParam);
+    }
+};
 
-std::string ProgramName()
+} // namespace
+
+std::string toolkit::ProgramName()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -27,36 +49,7 @@ std::string ProgramName()
     return ToUtf8(name);
 }
 
-} // namespace
-
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "")
-{
-    g_application = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_application == this)
-        g_application = nullptr;
-}
-
-void CWinApp::InitApplication()
-{
-    if (m_pszAppName.empty())
-        m_pszAppName = ProgramName();
-}
-
-bool CWinApp::InitInstance()
-{
-    return true;
-}
-
-HICON CWinApp::LoadIcon(int id) const
-{
-    return LoadAppIcon(id);
-}
-
-int CWinApp::Run(int&, char**)
+std::unique_ptr<toolkit::Application> toolkit::StartApplication(int&, char**, int&)
 {
     // Version 6 of the common controls (the manifest asks for it) draws the
     // controls in the system's visual style.
@@ -68,28 +61,21 @@ int CWinApp::Run(int&, char**)
     // Windows would cover the dialog with a frozen "Not Responding" copy,
     // and the progress the run paints would no longer be seen.
     ::DisableProcessWindowsGhosting();
-    InitApplication();
-
-    if (InitInstance()) {
-        MSG message{};
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        return static_cast<int>(message.wParam);
-    }
-    m_pMainWnd = nullptr;
-    return 0;
+    return std::make_unique<Win32Application>();
 }
 
-CWinApp* AfxGetApp()
+// Windows itself shows the name and version: the version resource carries them.
+void toolkit::SetApplicationName(const std::string&)
 {
-    return g_application;
 }
 
-CWnd* AfxGetMainWnd()
+void toolkit::SetApplicationVersion(const std::string&)
 {
-    return g_application ? g_application->m_pMainWnd : nullptr;
+}
+
+std::string MissingDisplayReason()
+{
+    return std::string(); // a Windows program always has a desktop
 }
 
 HINSTANCE AfxGetInstanceHandle()

@@ -33,14 +33,3 @@ void CWnd::SetWindowText(const std::string& text)
     if (m_hWnd)
         ::SetWindowTextW(m_hWnd, ToWide(text).c_str());
 }
-
-int CButton::GetCheck() const
-{
-    return m_hWnd && ::SendMessageW(m_hWnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-}
-
-void CButton::SetCheck(int check)
-{
-    if (m_hWnd)
-        ::SendMessageW(m_hWnd, BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED, 0);
-}

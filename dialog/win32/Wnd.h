@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "Handles.h"
+#include "dialog/Handles.h"
 
 #include <string>
 
@@ -25,15 +25,4 @@ public:
     void SetWindowText(const std::string& text);
 
     HWND m_hWnd = nullptr;
-};
-
-// A push button or check box of a dialog, bound by DDX_Control.
-class CButton : public CWnd
-{
-public:
-    void Attach(HWND button) { m_hWnd = button; }
-    bool IsBound() const { return m_hWnd != nullptr; }
-
-    int GetCheck() const;
-    void SetCheck(int check);
 };

@@ -3,10 +3,9 @@
 
 #include "ui/MainDialog.h"
 
-#include "dialog/qt/Dialog.h"
-#include "dialog/qt/FolderPicker.h"
-#include "dialog/qt/MessageBox.h"
-#include "dialog/qt/TextConvert.h"
+#include "dialog/Dialog.h"
+#include "dialog/FolderPicker.h"
+#include "dialog/MessageBox.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +34,8 @@ public:
 
     QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
     QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(GetDlgItem(id)); }
-    std::string EditText(int id) const { return ToStdString(Edit(id)->text()); }
-    std::string StatusLine() const { return ToStdString(qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))->text()); }
+    std::string EditText(int id) const { return Edit(id)->text().toStdString(); }
+    std::string StatusLine() const { return qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))->text().toStdString(); }
     void Click(int id) const { Button(id)->click(); }
 
     std::vector<std::string> statuses;

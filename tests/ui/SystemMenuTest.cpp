@@ -50,7 +50,7 @@ TEST_F(SystemMenuTest, CommandsSixteenToThirtyOneOpenTheAboutBoxOneAtATime)
 
 TEST_F(SystemMenuTest, MenuEntryAndRightClickReachTheHandler)
 {
-    QMenu* menu = dialog->GetSystemMenu(false)->GetMenu();
+    QMenu* menu = dialog->GetSystemMenu(false)->GetSafeHmenu();
 
     // A right-click on the dialog's background opens the menu...
     const QPoint background(2, dialog->height() - 2);
@@ -116,7 +116,7 @@ TEST_F(SystemMenuTest, TheIconHasEveryShippedSizeAndIsTheDragImage)
     const QList<QSize> sizes = icon.availableSizes();
     for (int size : {16, 32, 48})
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
-    const QIcon dragged = dialog->SendMessage(WM_QUERYDRAGICON);
+    const QIcon dragged = dialog->QueryDragIcon();
     EXPECT_FALSE(dragged.isNull());
     EXPECT_EQ(dragged.cacheKey(), dialog->windowIcon().cacheKey());
 }

@@ -2,7 +2,7 @@
 // The error box as a person meets it, on real widgets: Enter closes it
 // wherever the focus is, and unfolded details show every line.
 #include "dialog/qt/MessageBox.h"
-#include "dialog/qt/WinTypes.h"
+#include "dialog/WinTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "WinTypes.h"
-
-#include <QIcon>
+#include "dialog/Handles.h"
+#include "dialog/WinTypes.h"
 
 class CDialog;
 
@@ -11,9 +10,11 @@ class CDialog;
 struct MessageArgs
 {
     unsigned message = 0;
-    unsigned wParam = 0; // WM_COMMAND: control id in the low 16 bits, notification in the high 16
-    long lParam = 0;
-    QIcon iconResult; // WM_QUERYDRAGICON
+    MessageWParam wParam = 0; // WM_COMMAND: control id in the low 16 bits, notification in the high 16
+    MessageLParam lParam = 0;
+    MessageResult result = 0;
+    HICON icon{};           // WM_QUERYDRAGICON: the handler's icon
+    bool defaulted = false; // the handler has had the default handling done (Default)
 };
 
 using MessageHandler = void (*)(CDialog& target, MessageArgs& args);
@@ -35,9 +36,9 @@ struct MessageMap
     const MessageMapEntry* entries; // ends with an entry whose handler is null
 };
 
-inline constexpr unsigned MakeCommandParam(int id, unsigned code)
+inline constexpr MessageWParam MakeCommandParam(int id, unsigned code)
 {
-    return (static_cast<unsigned>(id) & 0xFFFFu) | (code << 16);
+    return (static_cast<MessageWParam>(id) & 0xFFFFu) | (static_cast<MessageWParam>(code) << 16);
 }
 
 // Adapters from a table entry to a member handler of the right signature.
@@ -52,13 +53,13 @@ void Plain(CDialog& target, MessageArgs&)
 template <class T, void (T::*Handler)(unsigned, long)>
 void SysCommand(CDialog& target, MessageArgs& args)
 {
-    (static_cast<T&>(target).*Handler)(args.wParam, args.lParam);
+    (static_cast<T&>(target).*Handler)(static_cast<unsigned>(args.wParam), static_cast<long>(args.lParam));
 }
 
-template <class T, QIcon (T::*Handler)()>
+template <class T, HICON (T::*Handler)()>
 void QueryIcon(CDialog& target, MessageArgs& args)
 {
-    args.iconResult = (static_cast<T&>(target).*Handler)();
+    args.icon = (static_cast<T&>(target).*Handler)();
 }
 
 } // namespace message_thunks

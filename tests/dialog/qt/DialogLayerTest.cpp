@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The dialog layer on its own: dialog units, controls built from a
 // template, message maps, data exchange and the folder picker's setup.
-#include "dialog/qt/Dialog.h"
-#include "dialog/qt/DiscardInput.h"
+#include "dialog/Dialog.h"
+#include "dialog/DiscardInput.h"
 #include "dialog/qt/FolderPicker.h"
 #include "fixtures/FixtureBuilder.h"
 
@@ -125,7 +125,7 @@ TEST(MessageMap, RoutesClicksAndExchangesDataBothWays)
     EXPECT_EQ(edit->text(), "initial");
     EXPECT_TRUE(tick->isChecked());
     ASSERT_TRUE(probe.go.IsBound());
-    EXPECT_EQ(probe.go.GetControl(), probe.GetDlgItem(11));
+    EXPECT_EQ(probe.go.GetSafeHwnd(), probe.GetDlgItem(11));
 
     qobject_cast<QAbstractButton*>(probe.GetDlgItem(11))->click();
     EXPECT_EQ(probe.goClicks, 1);
@@ -170,7 +170,7 @@ TEST(FolderPicker, IsTheDesktopsFolderDialogWithTheSelectionNewFolderButtonAndPl
                 picker.SetSelection(static_cast<const char*>(data));
             return 0;
         };
-        FolderPicker picker(info);
+        QtFolderPicker picker(info);
         QFileDialog& dialog = picker.Dialog();
         EXPECT_EQ(dialog.windowTitle(), "Pick one");
         // The desktop's own dialog where it has one; Qt's (this test's) otherwise.

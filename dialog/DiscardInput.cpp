@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "dialog/DiscardInput.h"
+
+DiscardInputScope::~DiscardInputScope()
+{
+    DiscardPendingInput();
+}
