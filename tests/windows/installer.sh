@@ -47,6 +47,17 @@ fail() {
 sh "$here/wine-prefix.sh" "$wine" "$prefix" || fail "could not set up the Wine prefix $prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 
+# The display comes first: the desktop process that Wine starts with the
+# first program of the prefix serves the later ones too, and one started
+# without a display would leave every window to come without one.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+
 unix_path() {
     "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'
 }
@@ -77,12 +88,12 @@ wait_until_gone() {
     return 0
 }
 
-# Waits up to 60 seconds for $2 (default 1) windows whose whole title
-# matches $1.
+# Waits up to $3 seconds (default 60) for $2 (default 1) windows whose whole
+# title matches $1.
 windows_titled() {
     tries=0
     until [ "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l)" -ge "${2:-1}" ]; do
-        tries=$((tries + 1)); [ "$tries" -lt 300 ] || return 1; sleep 0.2
+        tries=$((tries + 1)); [ "$tries" -lt $((${3:-60} * 5)) ] || return 1; sleep 0.2
     done
 }
 # Sends keys to each window whose whole title matches $1, in turn (a window that is
@@ -94,10 +105,16 @@ keys_to() {
         timeout 20 xdotool windowfocus --sync "$id" key "$@" >/dev/null 2>&1
     done
 }
+# The first window of a new prefix can take Wine a few minutes on a busy
+# machine; a program that has ended is not waited for.
 start_vantrel() {
     "$wine" "$folder/bin/vantrel.exe" >/dev/null 2>&1 &
     app=$!
-    windows_titled Vantrel || fail "vantrel.exe did not show its dialog"
+    tries=0
+    until windows_titled Vantrel 1 1; do
+        kill -0 "$app" 2>/dev/null || fail "vantrel.exe ended without showing its dialog"
+        tries=$((tries + 1)); [ "$tries" -lt 180 ] || fail "vantrel.exe did not show its dialog in 180 s"
+    done
 }
 # Ends vantrel.exe as the task manager would: a key sent to its dialog could
 # reach the uninstaller's question instead.
@@ -189,13 +206,6 @@ bin=$(registered InstallLocation)\\bin
 
 # While vantrel.exe runs, the uninstaller removes nothing, says why, and
 # exits with status 2.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
 start_vantrel
 "$wine" "$folder/Uninstall.exe" /S >"$work/refused.log" 2>&1
 status=$?
