@@ -86,8 +86,11 @@ windows:
 
 # The Windows suites under Wine, and vantrel-cli.exe against the Linux
 # vantrel-cli (built here first) on real file sets.
+# A test that fails is run once more: Wine's server, shared by the suites,
+# now and then drops a program's connection as it starts ("wine client
+# error"), whatever the program; a real failure fails twice.
 test-windows: deps build windows
-	cd $(WIN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-clang
