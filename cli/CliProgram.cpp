@@ -17,13 +17,6 @@
 
 namespace {
 
-const char* ProgramName(const char* argv0)
-{
-    const std::string path = argv0 ? argv0 : "vantrel-cli";
-    const std::size_t slash = path.find_last_of('/');
-    return argv0 && slash != std::string::npos ? argv0 + slash + 1 : "vantrel-cli";
-}
-
 std::string Quoted(const std::string& folder)
 {
     return "'" + folder + "'";
@@ -105,7 +98,10 @@ int ExitStatusOf(RunOutcome outcome)
 
 int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
 {
-    const char* program = ProgramName(argc > 0 ? argv[0] : nullptr);
+    // Its messages and usage name the program as its users type it, whatever
+    // path started it and on every system (no ".exe", no folder), as the
+    // toolkit's own programs do.
+    const char* program = VersionInfo::kCliInternalName;
 
     CliOptions options;
     std::string error;

@@ -120,6 +120,10 @@ bool PathResolver::IsLinkedFolder(const std::string& path)
 
 std::string FindDicomDir(const std::string& folder)
 {
+    // An empty folder text names no folder; joined to the name it would be
+    // the root of the file system (or of the current drive).
+    if (folder.empty())
+        return std::string();
     std::string written = platform::JoinPath(folder, "DICOMDIR");
     if (IsReadableFile(written))
         return written;

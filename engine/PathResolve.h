@@ -62,8 +62,8 @@ std::string MatchKey(const std::string& name);
 
 // The DICOMDIR file of `folder`: "DICOMDIR" when that is a regular file (or a
 // link to one) that opens for reading, else the first entry matching it as
-// above that is one. Empty when there is none; a folder named DICOMDIR does
-// not count.
+// above that is one. Empty when there is none or `folder` is empty; a folder
+// named DICOMDIR does not count.
 std::string FindDicomDir(const std::string& folder);
 
 } // namespace fileset

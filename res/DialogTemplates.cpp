@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "DialogTemplates.h"
+#include "res/DialogTemplates.h"
 
-#include "Resource.h"
+#include "res/Resource.h"
 
 #include "dialog/WinTypes.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "StringTable.h"
+#include "res/StringTable.h"
 
-#include "Resource.h"
+#include "res/Resource.h"
 
 std::string LoadResourceString(int id)
 {

@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-3-Clause
 # The front ends reach the engine through its door only: every engine header
-# that ui/, cli/ or bench/ includes is one of engine/include/engine. (The
-# root of the repository is on their include path through other libraries,
-# so the compiler alone would not notice.) The two benchmark instruments
-# that measure the engine's inside are the exception.
+# that ui/, cli/ or bench/ includes is one of engine/include/engine. Their
+# libraries export only their include folders, so the compiler refuses most
+# slips; this check also covers files not built in every configuration, and
+# says why in words. The two benchmark instruments that measure the
+# engine's inside are the exception: they link the engine's internals.
 #   door-includes.sh SOURCE_DIR
 cd "$1" || exit 2
 status=0

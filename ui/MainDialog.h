@@ -51,6 +51,10 @@ protected:
     HICON m_hIcon;
     std::string m_sourceFolder;
     std::string m_destFolder;
+    // The DICOMDIR of the folder last accepted, then of the last run: what
+    // the folder fields stood for. A run does not take it from here: it looks
+    // the DICOMDIR up in the source field as it stands, so that a folder typed
+    // over a picked one is never renamed with the picked one's DICOMDIR.
     std::string m_dicomDirPath;
     std::string m_lastFolder;
     RenameService m_job; // the run engine, through its door

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "DialogUnits.h"
+#include "dialog/qt/DialogUnits.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "dialog/Button.h"
 
-#include "Wnd.h"
+#include "dialog/win32/Wnd.h"
 
 // <windows.h> last: its macros (IDOK, SendMessage...) must not reach the
 // dialog layer's headers.

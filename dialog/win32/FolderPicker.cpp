@@ -2,7 +2,7 @@
 #include "FolderPicker.h"
 
 #include "TextConvert.h"
-#include "Wnd.h"
+#include "dialog/win32/Wnd.h"
 
 #include "dialog/Toolkit.h"
 

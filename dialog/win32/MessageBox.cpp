@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Message boxes on Win32: MessageBoxW, the details after an empty line.
 #include "TextConvert.h"
-#include "Wnd.h"
+#include "dialog/win32/Wnd.h"
 
 #include "dialog/Toolkit.h"
 #include "dialog/WinApp.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "Wnd.h"
+#include "dialog/win32/Wnd.h"
 
 #include "TextConvert.h"
 #include "Win32.h"

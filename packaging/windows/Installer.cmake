@@ -45,7 +45,7 @@ file(WRITE ${files_nsh} "!define MAIN_PROGRAM \"${CMAKE_INSTALL_BINDIR}\\vantrel
                         "!macro ForEachInstalledFile _MACRO\n${file_lines}!macroend\n"
                         "!macro ForEachInstalledFolder _MACRO\n${folder_lines}!macroend\n")
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/res/VersionInfo.h copyright_line REGEX "kCopyright = \"")
+file(STRINGS ${PROJECT_SOURCE_DIR}/res/include/res/VersionInfo.h copyright_line REGEX "kCopyright = \"")
 string(REGEX REPLACE ".*kCopyright = \"([^\"]*)\".*" "\\1" copyright "${copyright_line}")
 
 set(package_commands

@@ -1,18 +1,18 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # The Windows resources of the programs, generated from the project's version
-# and the text fields of res/VersionInfo.h, so that no value is written down
-# twice:
+# and the text fields of res/include/res/VersionInfo.h, so that no value is
+# written down twice:
 #   vantrel_version_resource(<target> <name constant> <description constant>)
 #       the version resource, under the program's own name and description
 #   vantrel_windows_resources(<target>)
 #       the dialog program's: icon 128, manifest and version resource
 
-# The string value of `constant` in res/VersionInfo.h.
+# The string value of `constant` in res/include/res/VersionInfo.h.
 function(vantrel_version_text constant variable)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/res/VersionInfo.h line REGEX "${constant} = \"")
+    file(STRINGS ${PROJECT_SOURCE_DIR}/res/include/res/VersionInfo.h line REGEX "${constant} = \"")
     string(REGEX REPLACE ".*${constant} = \"([^\"]*)\".*" "\\1" value "${line}")
     if(value STREQUAL "" OR value STREQUAL "${line}")
-        message(FATAL_ERROR "res/VersionInfo.h has no ${constant}")
+        message(FATAL_ERROR "res/include/res/VersionInfo.h has no ${constant}")
     endif()
     set(${variable} "${value}" PARENT_SCOPE)
 endfunction()

@@ -28,7 +28,7 @@ namespace {
 class Argv
 {
 public:
-    explicit Argv(const std::vector<std::string>& args) : m_strings{"vantrel-cli"}
+    explicit Argv(const std::vector<std::string>& args, const std::string& program = "vantrel-cli") : m_strings{program}
     {
         m_strings.insert(m_strings.end(), args.begin(), args.end());
         for (std::string& text : m_strings)
@@ -62,14 +62,14 @@ std::string ReadBack(std::FILE* stream)
     return text;
 }
 
-Result RunProgram(const std::vector<std::string>& args)
+Result RunProgram(const std::vector<std::string>& args, const std::string& program = "vantrel-cli")
 {
     const TempDir capture;
     std::FILE* out = std::fopen((capture / "out").c_str(), "w+b");
     std::FILE* err = std::fopen((capture / "err").c_str(), "w+b");
     if (!out || !err)
         throw std::runtime_error("cannot open the capture files in " + capture.Path());
-    Argv argv(args);
+    Argv argv(args, program);
     Result result;
     result.status = RunCliProgram(argv.Count(), argv.Values(), out, err);
     result.out = ReadBack(out);
@@ -203,6 +203,20 @@ TEST(CliProgram, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.status, kExitOk);
     EXPECT_EQ(version.out, "vantrel-cli 1.0.0.1\n");
     EXPECT_EQ(version.err, "");
+}
+
+// The messages name the program as its users type it, however it was
+// started: through a folder, a Windows path with either separator, or the
+// bare name a shell found on PATH.
+TEST(CliProgram, NamesItselfWhateverPathStartedIt)
+{
+    for (const char* program : {"/usr/local/bin/vantrel-cli", "./vantrel-cli", "vantrel-cli",
+                                "C:\\Program Files\\Vantrel\\bin\\vantrel-cli.exe", "C:/Vantrel/bin/vantrel-cli.exe"}) {
+        const Result version = RunProgram({"--version"}, program);
+        EXPECT_EQ(version.out, "vantrel-cli 1.0.0.1\n") << program;
+        const Result misuse = RunProgram({"--colour"}, program);
+        EXPECT_EQ(misuse.err.rfind("vantrel-cli: ", 0), 0u) << program << ": " << misuse.err;
+    }
 }
 
 // Each exit status of a plan or a run, on a real file set.

@@ -13,7 +13,8 @@ inline constexpr const char* kFileVersion = VANTREL_VERSION;
 inline constexpr const char* kProductVersion = VANTREL_VERSION;
 inline constexpr const char* kInternalName = "Vantrel";
 inline constexpr const char* kFileDescription = "Vantrel DICOM file set renamer";
-// The command-line program's own names in its version resource.
+// The command-line program's own names: in its version resource, and the
+// name its messages and usage give it, however it was started.
 inline constexpr const char* kCliInternalName = "vantrel-cli";
 inline constexpr const char* kCliFileDescription = "Vantrel DICOM file set renamer (command line)";
 inline constexpr const char* kCopyright = "Copyright (C) 2026 The Vantrel developers";

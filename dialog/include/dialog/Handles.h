@@ -9,9 +9,9 @@
 // HICON may be an icon object rather than a pointer, so it is passed by
 // reference.
 #ifdef _WIN32
-#include "win32/Handles.h"
+#include "dialog/win32/Handles.h"
 #else
-#include "qt/Handles.h"
+#include "dialog/qt/Handles.h"
 #endif
 
 // A message's parameters and result, pointer-sized as on 64-bit Windows.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "DialogUnits.h"
+#include "dialog/qt/DialogUnits.h"
 
 #include "dialog/DialogTemplate.h"
 #include "dialog/Handles.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "Wnd.h"
+#include "dialog/win32/Wnd.h"
 
 #include "dialog/DialogTemplate.h"
 #include "dialog/Handles.h"

@@ -10,9 +10,9 @@
 // The toolkit's part of a dialog: the window itself. On Qt that is the
 // QDialog the dialog is, which the toolkit's events reach.
 #ifdef _WIN32
-#include "win32/DialogWindow.h"
+#include "dialog/win32/DialogWindow.h"
 #else
-#include "qt/DialogWindow.h"
+#include "dialog/qt/DialogWindow.h"
 #endif
 
 #include <functional>
