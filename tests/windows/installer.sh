@@ -168,7 +168,7 @@ user_entries='%USERPROFILE%\tools;C:\Other Tools'
 set_user_path "$user_entries"
 
 "$wine" "$setup" /S || fail "the silent install failed"
-for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "the install lacks $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
@@ -211,7 +211,7 @@ start_vantrel
 status=$?
 [ "$status" -eq 2 ] || fail "the uninstaller exited with $status while vantrel.exe runs"
 grep -q "Vantrel is running" "$work/refused.log" || fail "the uninstaller did not say why: $(cat "$work/refused.log")"
-for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt Uninstall.exe; do
+for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "the refused uninstall removed $file"
 done
 [ -f "$shortcut" ] && [ "$(registered DisplayName)" = "Vantrel" ] ||
@@ -242,7 +242,7 @@ set_user_path "C:\\Later;$user_entries;$bin"
 "$wine" "$folder/Uninstall.exe" /S || fail "the silent uninstall failed"
 # Everything but the uninstaller's own file goes before it exits; that
 # file, and so the folder, goes as soon as it has ended.
-for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt; do
+for file in bin/vantrel.exe bin/vantrel-cli.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     [ ! -e "$folder/$file" ] || fail "$file is left after the uninstaller ended"
 done
 wait_until_gone

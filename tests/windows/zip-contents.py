@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSD-3-Clause
 # The Windows zip holds the two programs and, beside them, only files a
-# Windows user can open: .txt files with CRLF line ends.
+# Windows user can open: .txt files with CRLF line ends, among them the
+# notices of the libraries linked into the programs.
 #   zip-contents.py Vantrel-<version>-win64.zip
 import sys
 import zipfile
@@ -22,6 +23,12 @@ for name in texts:
         sys.exit("FAILED: %s is no .txt file" % name)
     if b"\r\n" not in data or data.count(b"\n") != data.count(b"\r\n"):
         sys.exit("FAILED: %s has line ends other than CRLF" % name)
-if "README.txt" not in texts or "LICENSE.txt" not in texts:
-    sys.exit("FAILED: the zip lacks README.txt or LICENSE.txt: %s" % texts)
+for needed in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+    if needed not in texts:
+        sys.exit("FAILED: the zip lacks %s: %s" % (needed, texts))
+# The libraries linked into the programs, each with its notice.
+notices = archive.read(next(n for n in names if n.endswith("/THIRD-PARTY-NOTICES.txt"))).decode("utf-8", "replace")
+for library, licence_words in (("DCMTK", "OFFIS e.V."), ("zlib", "Jean-loup Gailly"), ("MinGW-w64", "winpthreads")):
+    if library not in notices or licence_words not in notices:
+        sys.exit("FAILED: THIRD-PARTY-NOTICES.txt lacks the notice of %s" % library)
 print("the programs, and beside them only .txt files with CRLF line ends:", ", ".join(texts))
