@@ -1,6 +1,7 @@
 ; SPDX-License-Identifier: BSD-3-Clause
 ; What the installer and the uninstaller share: the build settings, the
-; product's names and registry keys, the branding and the version resource.
+; product's names and registry keys, the branding and the version resource,
+; the PATH helpers, and how either stops while Vantrel runs.
 ; Defines VERSION, ICON, COPYRIGHT and FILES come from CMake (Installer.cmake).
 
 ; 64-bit programs for 64-bit programs: they run also where Windows (or Wine)
@@ -103,4 +104,50 @@ Var PathPart
         IntOp $PathLength $PathLength + 1
         StrCpy $PathRest $PathRest "" $PathLength
     ${Loop}
+!macroend
+
+; The first installed program that runs, into $R0 ("" when none does): a
+; running program's file cannot be opened for writing. Nothing is written.
+!macro FindRunningProgram _FILE
+    ${If} $R0 == ""
+    ${AndIf} ${FileExists} "$INSTDIR\${_FILE}"
+        ClearErrors
+        FileOpen $R1 "$INSTDIR\${_FILE}" a
+        ${If} ${Errors}
+            StrCpy $R0 "$INSTDIR\${_FILE}"
+        ${Else}
+            FileClose $R1
+        ${EndIf}
+    ${EndIf}
+!macroend
+!macro FindRunningPrograms
+    StrCpy $R0 ""
+    !insertmacro ForEachProgram FindRunningProgram
+!macroend
+
+; Ends the run with exit status 2 and the message in $R9: in the details,
+; and for a silent run on the standard error of whoever started it (a
+; command prompt, or a log its output goes to), after the program's name.
+!macro StopWithStatus2 _PROGRAM
+    DetailPrint $R9
+    ${If} ${Silent}
+        System::Call 'kernel32::GetStdHandle(i -12) p.r0'
+        ${If} $0 P= 0
+        ${OrIf} $0 P= -1
+            ; A program with windows gets no console: borrow its caller's.
+            System::Call 'kernel32::AttachConsole(i -1) i.r1'
+            System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 3, p 0, i 3, i 0, p 0) p.r0'
+        ${EndIf}
+        ${If} $0 P<> 0
+        ${AndIf} $0 P<> -1
+            StrCpy $R9 "${_PROGRAM}: $R9$\r$\n"
+            StrLen $1 $R9
+            System::Call 'kernel32::WriteConsoleW(p r0, w R9, i r1, *i 0, p 0) i.r2'
+            ${If} $2 == 0 ; a file or a pipe
+                System::Call 'kernel32::WriteFile(p r0, m R9, i r1, *i 0, p 0)'
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    SetErrorLevel 2
+    Abort
 !macroend

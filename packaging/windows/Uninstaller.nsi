@@ -64,55 +64,17 @@ Function ShowFolderReadOnly
     ShowWindow $1 ${SW_HIDE}
 FunctionEnd
 
-; Ends the uninstallation with exit status 2 and the message in $R9: in the
-; details, and for a silent run on the standard error of whoever started it
-; (a command prompt, or a log its output goes to).
+; Ends the uninstallation with exit status 2 and the message in $R9.
 Function StopUninstall
-    DetailPrint $R9
-    ${If} ${Silent}
-        System::Call 'kernel32::GetStdHandle(i -12) p.r0'
-        ${If} $0 P= 0
-        ${OrIf} $0 P= -1
-            ; A program with windows gets no console: borrow its caller's.
-            System::Call 'kernel32::AttachConsole(i -1) i.r1'
-            System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 3, p 0, i 3, i 0, p 0) p.r0'
-        ${EndIf}
-        ${If} $0 P<> 0
-        ${AndIf} $0 P<> -1
-            StrCpy $R9 "Uninstall.exe: $R9$\r$\n"
-            StrLen $1 $R9
-            System::Call 'kernel32::WriteConsoleW(p r0, w R9, i r1, *i 0, p 0) i.r2'
-            ${If} $2 == 0 ; a file or a pipe
-                System::Call 'kernel32::WriteFile(p r0, m R9, i r1, *i 0, p 0)'
-            ${EndIf}
-        ${EndIf}
-    ${EndIf}
-    SetErrorLevel 2
-    Abort
+    !insertmacro StopWithStatus2 "Uninstall.exe"
 FunctionEnd
-
-; The first installed program that runs, into $R0 ("" when none does): a
-; running program's file cannot be opened for writing. Nothing is written.
-!macro FindRunningProgram _FILE
-    ${If} $R0 == ""
-    ${AndIf} ${FileExists} "$INSTDIR\${_FILE}"
-        ClearErrors
-        FileOpen $R1 "$INSTDIR\${_FILE}" a
-        ${If} ${Errors}
-            StrCpy $R0 "$INSTDIR\${_FILE}"
-        ${Else}
-            FileClose $R1
-        ${EndIf}
-    ${EndIf}
-!macroend
 
 ; Nothing is removed while Vantrel runs: that would leave a program without
 ; its uninstaller. The user is asked to close it and retry; a silent run, or
 ; Cancel, ends with nothing removed.
 Function WaitUntilProgramsClosed
 retry:
-    StrCpy $R0 ""
-    !insertmacro ForEachProgram FindRunningProgram
+    !insertmacro FindRunningPrograms
     ${If} $R0 == ""
         Return
     ${EndIf}

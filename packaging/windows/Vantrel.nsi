@@ -4,9 +4,11 @@
 ; entry among the installed apps and the uninstaller (Uninstaller.nsi).
 ; The component "Add vantrel-cli to the PATH", on by default, adds the install's
 ; bin folder to the user's PATH. /S installs silently; /NOPATH leaves the
-; PATH as it is. Built by CMake (Installer.cmake), which defines VERSION,
-; STAGE (the installed tree), UNINSTALLER (the built uninstaller), OUTFILE,
-; ICON, COPYRIGHT and FILES (an include file naming each installed file).
+; PATH as it is. While Vantrel runs from the install folder it changes
+; nothing and, run silently, exits with status 2. Built by CMake
+; (Installer.cmake), which defines VERSION, STAGE (the installed tree),
+; UNINSTALLER (the built uninstaller), OUTFILE, ICON, COPYRIGHT and FILES (an
+; include file naming each installed file).
 !include "Common.nsh"
 
 Name "${PRODUCT}"
@@ -14,6 +16,10 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} setup"
+
+; A file that cannot be written stops the installation instead of being
+; skipped: a skipped program would stay the old one under a new version.
+AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -29,6 +35,7 @@ VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} setup"
 
 Section "${PRODUCT}" SectionProgram
     SectionIn RO
+    Call WaitUntilProgramsClosed
     !insertmacro InstallFiles
     File "/oname=Uninstall.exe" "${UNINSTALLER}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${MAIN_PROGRAM}" "" "$INSTDIR\${MAIN_PROGRAM}" 0
@@ -62,6 +69,23 @@ Function .onInit
     ${IfNot} ${Errors}
         SectionSetFlags ${SectionPath} 0
     ${EndIf}
+FunctionEnd
+
+; Nothing is written while Vantrel runs from the install folder: its
+; running program's file cannot be replaced, and an install that went on
+; would leave the old program under the new version. The user is asked to
+; close it and retry; a silent run, or Cancel, ends with exit status 2 and
+; nothing changed.
+Function WaitUntilProgramsClosed
+retry:
+    !insertmacro FindRunningPrograms
+    ${If} $R0 == ""
+        Return
+    ${EndIf}
+    DetailPrint "In use: $R0"
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(^Name) is running ($R0 is in use).$\r$\n$\r$\nClose every $(^Name) window and vantrel-cli command, then click Retry.$\r$\nCancel stops the installation; nothing is changed." /SD IDCANCEL IDRETRY retry
+    StrCpy $R9 "$(^Name) is running ($R0 is in use): close it, then install again. Nothing was changed."
+    !insertmacro StopWithStatus2 "$EXEFILE"
 FunctionEnd
 
 ; Appends the install's bin folder to the user's PATH, unless it is there

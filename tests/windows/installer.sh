@@ -5,7 +5,7 @@
 # Windows user can open (.txt with CRLF line ends) beside the programs; the
 # uninstall entry with its size; the bin folder added to the user's PATH.
 # The uninstaller refuses, with exit status 2 and nothing removed, while
-# vantrel.exe runs; the installed vantrel-cli.exe renames a real file set
+# vantrel.exe runs, and so does an install over it; the installed vantrel-cli.exe renames a real file set
 # with the names the Linux build gives; a silent uninstall then leaves no
 # file, no shortcut, no registry key, and the PATH as the user has it. At
 # last /NOPATH, and a PATH too long to rewrite safely, leave the PATH as it
@@ -217,6 +217,17 @@ done
 [ -f "$shortcut" ] && [ "$(registered DisplayName)" = "Vantrel" ] ||
     fail "the refused uninstall removed the shortcut or the uninstall entry"
 [ "$(user_path)" = "REG_EXPAND_SZ $user_entries;$bin" ] || fail "the refused uninstall changed the PATH"
+
+# Nor does an install over it change anything: the running program's file
+# cannot be replaced, and the old program must not stay under a new version.
+touch -d 2000-01-01 "$folder/bin/vantrel.exe" "$folder/bin/vantrel-cli.exe"
+"$wine" "$setup" /S >"$work/reinstall.log" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "an install over the running vantrel.exe exited with $status"
+grep -q "Vantrel is running" "$work/reinstall.log" || fail "the refused install did not say why: $(cat "$work/reinstall.log")"
+for program in vantrel.exe vantrel-cli.exe; do
+    [ "$(date -r "$folder/bin/$program" +%Y)" = 2000 ] || fail "the refused install replaced $program"
+done
 close_vantrel
 
 # The installed program renames a real file set in place.
@@ -297,4 +308,4 @@ while kill -0 "$uninstaller" 2>/dev/null; do
 done
 wait_until_gone
 [ "$(user_path)" = "REG_EXPAND_SZ $windows_apps" ] || fail "the uninstall left the PATH as $(user_path)"
-echo "installed, refused to uninstall while vantrel.exe ran (silently with status 2, interactively until Retry), renamed 31 files with the installed vantrel-cli.exe, uninstalled without a trace"
+echo "installed, refused to uninstall (silently with status 2, interactively until Retry) and to install again while vantrel.exe ran, renamed 31 files with the installed vantrel-cli.exe, uninstalled without a trace"
