@@ -74,7 +74,7 @@ TEST(RenameServiceSettings, RefusesAFolderWithoutDicomDir)
 {
     TempDir dir;
     fixtures::WriteImage(dir / "src/IM0", Img("1", "1"));
-    // An empty field is no folder, not the root's DICOMDIR.
+    // An empty folder text names no folder, not the root's DICOMDIR.
     for (const std::string& source : {dir / "src", dir / "nowhere", std::string()}) {
         RunSettings settings{source, dir / "out", std::string(), false, false};
         std::string problem;
