@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "ui/MainDialog.h"
+#include "RecordingMainDialog.h"
 
-#include "dialog/Dialog.h"
 #include "dialog/FolderPicker.h"
 #include "dialog/MessageBox.h"
 #include "res/Resource.h"
@@ -19,28 +18,15 @@
 #include <string>
 #include <vector>
 
-// The main dialog as a person sees it, its controls found by their ids,
-// recording every status text it is given.
-class TestMainDialog : public CMainDialog
+// The main dialog as a person sees it, its controls found by their ids.
+class TestMainDialog : public RecordingMainDialog
 {
 public:
-    void ShowStatus(const std::string& text) override
-    {
-        statuses.push_back(text);
-        CMainDialog::ShowStatus(text);
-        if (onStatus)
-            onStatus(text);
-    }
-
     QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); }
     QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(GetDlgItem(id)); }
     std::string EditText(int id) const { return Edit(id)->text().toStdString(); }
     std::string StatusLine() const { return qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))->text().toStdString(); }
     void Click(int id) const { Button(id)->click(); }
-
-    std::vector<std::string> statuses;
-    // Called after each status text is shown, while the run goes on.
-    std::function<void(const std::string&)> onStatus;
 };
 
 // Each test gets a fresh, shown main dialog and seams with nothing queued.
@@ -49,9 +35,7 @@ class MainDialogFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FolderPickerSeam::Reset();
-        MessageBoxSeam::Reset();
-        CDialog::ResetModalAnswers();
+        ResetDialogSeams();
         dialog = std::make_unique<TestMainDialog>();
         dialog->Create();
         dialog->show();
@@ -60,9 +44,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        FolderPickerSeam::Reset();
-        MessageBoxSeam::Reset();
-        CDialog::ResetModalAnswers();
+        ResetDialogSeams();
     }
 
     // Picks `folder` with the source picker (empty: cancels it).

@@ -5,6 +5,7 @@
 // with a display: dialog-on-xvfb.sh).
 
 #include "ui/MainDialog.h"
+#include "ui/RecordingMainDialog.h"
 #include "ui/RenamerApp.h"
 
 #include "dialog/DiscardInput.h"
@@ -370,23 +371,13 @@ TEST_F(ProgramResources, ManifestAsksForVisualStylesPerMonitorDpiAndLongPaths)
 
 // ------------------------------------------------------------ the main dialog on real windows
 
-class TestMainDialog : public CMainDialog
+class TestMainDialog : public RecordingMainDialog
 {
 public:
-    void ShowStatus(const std::string& text) override
-    {
-        statuses.push_back(text);
-        CMainDialog::ShowStatus(text);
-        if (onStatus)
-            onStatus(text);
-    }
     HWND Item(int id) const { return GetDlgItem(id); }
     std::string Text(int id) const { return CWnd(GetDlgItem(id)).GetWindowText(); }
     bool Enabled(int id) const { return ::IsWindowEnabled(GetDlgItem(id)) != 0; }
     void Click(int id) { SendMessage(WM_COMMAND, MakeCommandParam(id, BN_CLICKED), 0); }
-
-    std::vector<std::string> statuses;
-    std::function<void(const std::string&)> onStatus;
 };
 
 // Each test gets a fresh main dialog on the screen, the application object
@@ -396,9 +387,7 @@ class Win32MainDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FolderPickerSeam::Reset();
-        MessageBoxSeam::Reset();
-        CDialog::ResetModalAnswers();
+        ResetDialogSeams();
         m_app = std::make_unique<CRenamerApp>();
         m_app->InitApplication();
         dialog = std::make_unique<TestMainDialog>();
@@ -412,9 +401,7 @@ protected:
     {
         dialog.reset();
         m_app.reset();
-        FolderPickerSeam::Reset();
-        MessageBoxSeam::Reset();
-        CDialog::ResetModalAnswers();
+        ResetDialogSeams();
     }
 
     std::unique_ptr<CRenamerApp> m_app;
