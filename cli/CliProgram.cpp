@@ -3,6 +3,7 @@
 #include "CliProgram.h"
 #include "CliOptions.h"
 #include "ExitStatus.h"
+#include "PlanReport.h"
 #include "TerminalFeedback.h"
 
 #include "engine/RenameService.h"
@@ -44,12 +45,12 @@ bool WarnOfDestination(const DestinationCheck& check, const std::string& folder,
 int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* program, std::FILE* out, std::FILE* err)
 {
     const std::vector<PlannedTransfer>& plan = run.transfers;
-    std::size_t collisions = 0;
     std::size_t tooLong = 0;
+    // What an earlier run did is not planned again.
     for (const PlannedTransfer& transfer : plan) {
+        if (transfer.done)
+            continue;
         platform::WriteText(out, transfer.sourcePath + '\t' + transfer.destPath + '\n');
-        if (transfer.collides)
-            ++collisions;
         if (transfer.nameTooLong)
             ++tooLong;
     }
@@ -64,6 +65,8 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
         std::fprintf(err, "%s: %s\n", program, Messages::kNothingToTransfer);
         return kExitNothingToTransfer;
     }
+    if (const std::size_t done = run.CountDone(); done > 0)
+        platform::WriteText(err, std::string(program) + ": " + DoneText(done, plan.size()) + "\n");
 
     const bool destinationFails =
         WarnOfDestination(RenameService::CheckDestination(settings, plan), settings.m_destFolder, program, err);
@@ -71,16 +74,8 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
         if (transfer.nameTooLong)
             platform::WriteText(err, std::string(program) + ": name too long for the destination: " +
                                          transfer.destPath + " (from " + transfer.sourcePath + ")\n");
-    for (const PlannedTransfer& transfer : plan)
-        if (transfer.collides)
-            platform::WriteText(err, std::string(program) + ": destination taken: " + transfer.destPath + " (from " +
-                                         transfer.sourcePath + ")\n");
-    if (collisions > 0)
-        std::fprintf(err,
-                     "%s: %zu of %zu destinations are taken; the run would stop at the first of them.\n"
-                     "Use --date, or another destination folder, to tell the images apart.\n",
-                     program, collisions, plan.size());
-    return destinationFails || collisions > 0 || tooLong > 0 ? kExitPlanCollides : kExitOk;
+    const bool blocked = WriteBlocks(run, program, err);
+    return destinationFails || blocked || tooLong > 0 ? kExitPlanCollides : kExitOk;
 }
 
 int ExitStatusOf(RunOutcome outcome)
@@ -88,6 +83,7 @@ int ExitStatusOf(RunOutcome outcome)
     switch (outcome) {
     case RunOutcome::Completed: return kExitOk;
     case RunOutcome::NothingToTransfer: return kExitNothingToTransfer;
+    case RunOutcome::NotStarted: return kExitTransferStopped;
     case RunOutcome::TransferStopped: return kExitTransferStopped;
     case RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
     }

@@ -20,10 +20,11 @@ struct ExitStatusHelp
 
 inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
-    {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved"},
+    {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved, or the run did not "
+                           "start, as a destination was taken or a source was gone: nothing was changed"},
     {kExitUsage, "usage error, no readable DICOMDIR, or no DICOM data dictionary"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
-    {kExitPlanCollides, "--dry-run only: some destinations are taken or their names too long, or the destination "
-                        "folder cannot take the images; the run would stop there"},
+    {kExitPlanCollides, "--dry-run only: some destinations are taken, sources gone or names too long, or the "
+                        "destination folder cannot take the images; the run would not start or would stop"},
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "TerminalFeedback.h"
+#include "PlanReport.h"
 
 #include "platform/ConsoleText.h"
 
@@ -58,6 +59,18 @@ void TerminalFeedback::ShowWarning(const std::string& text, const std::string& d
     WriteLine(m_program + ": " + text);
     if (!details.empty())
         WriteLine(details);
+}
+
+void TerminalFeedback::ShowRunBlocked(const RunPlan& plan)
+{
+    Finish();
+    (void)WriteBlocks(plan, m_program, m_stream);
+    std::fflush(m_stream);
+}
+
+void TerminalFeedback::ShowDone(std::size_t done, std::size_t total)
+{
+    ShowWarning(DoneText(done, total), std::string());
 }
 
 void TerminalFeedback::Finish()

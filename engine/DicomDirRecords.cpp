@@ -17,6 +17,14 @@ constexpr std::uint32_t kNextRecordOffset = TagNumber(0x0004, 0x1400);
 constexpr std::uint32_t kLowerLevelOffset = TagNumber(0x0004, 0x1420);
 constexpr std::uint32_t kRecordType = TagNumber(0x0004, 0x1430);
 constexpr std::uint32_t kReferencedFileId = TagNumber(0x0004, 0x1500);
+constexpr std::uint32_t kReferencedInstanceUid = TagNumber(0x0004, 0x1511);
+
+// Which value of each image record is wanted.
+enum class RecordValue
+{
+    FileId,
+    InstanceUid,
+};
 
 // The four levels of patient, study, series and image.
 constexpr std::size_t kImageLevel = 4;
@@ -26,6 +34,7 @@ struct Record
     std::uint32_t next = 0;
     std::uint32_t lower = 0;
     std::optional<std::string> fileId;
+    std::optional<std::string> instanceUid; // only when asked for
 };
 
 // A UL offset value; false for any other form.
@@ -76,7 +85,8 @@ std::string NormalizedValues(std::string_view value)
 // length) or to its item delimiter (`end` is kNoPosition), which must come
 // before `limit`, the end of the sequence; returns the position after the
 // item, or kNoPosition.
-std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, std::size_t limit, Record& record)
+std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, std::size_t limit, RecordValue wanted,
+                       Record& record)
 {
     bool seenNext = false;
     bool seenLower = false;
@@ -118,15 +128,25 @@ std::size_t ReadRecord(const Reader& in, std::size_t at, std::size_t end, std::s
                 return kNoPosition;
             record.fileId = NormalizedValues(value);
             break;
+        case kReferencedInstanceUid:
+            if (wanted != RecordValue::InstanceUid)
+                break;
+            {
+                // Padded with a NUL, as every UI value of odd length.
+                const std::string_view uid = value.substr(0, value.find('\0'));
+                if (record.instanceUid || element.vr != "UI" || !PlainCodeString(uid, true))
+                    return kNoPosition;
+                record.instanceUid = NormalizedValues(uid);
+            }
+            break;
         default: break;
         }
         at = next;
     }
 }
 
-} // namespace
-
-std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting)
+// The wanted value of every fourth-level record, in the tree's order.
+std::optional<FileIdList> FourthLevelValues(std::string_view dicomDir, std::size_t maxNesting, RecordValue wanted)
 {
     const Reader in(dicomDir);
     std::size_t at = DataSetStart(in);
@@ -169,8 +189,8 @@ std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::siz
                 if (length != kUndefinedLength && limit - start < length)
                     return std::nullopt;
                 Record record;
-                const std::size_t after =
-                    ReadRecord(in, start, length == kUndefinedLength ? kNoPosition : start + length, limit, record);
+                const std::size_t after = ReadRecord(
+                    in, start, length == kUndefinedLength ? kNoPosition : start + length, limit, wanted, record);
                 if (after == kNoPosition)
                     return std::nullopt;
                 if (!byOffset.emplace(static_cast<std::uint32_t>(item), records.size()).second)
@@ -216,10 +236,22 @@ std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::siz
         const Record& record = records[found->second];
         offset = record.next;
         if (level == kImageLevel)
-            fileIds.push_back(record.fileId);
+            fileIds.push_back(wanted == RecordValue::FileId ? record.fileId : record.instanceUid);
         const std::size_t lowerLevel = level + 1;
         if (record.lower != 0)
             lists.emplace_back(record.lower, lowerLevel);
     }
     return fileIds;
+}
+
+} // namespace
+
+std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting)
+{
+    return FourthLevelValues(dicomDir, maxNesting, RecordValue::FileId);
+}
+
+std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std::size_t maxNesting)
+{
+    return FourthLevelValues(dicomDir, maxNesting, RecordValue::InstanceUid);
 }

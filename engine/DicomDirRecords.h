@@ -24,3 +24,9 @@
 // toolkit reads the file.
 using FileIdList = std::vector<std::optional<std::string>>;
 std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting);
+
+// The same records' Referenced SOP Instance UID in File (0004,1511), in the
+// same order and under the same rules (the DICOMDIRs read are the same):
+// the identity of each image, which a file that has left its place still
+// carries. std::nullopt for a record without one.
+std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std::size_t maxNesting);

@@ -183,9 +183,12 @@ std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, st
     return root;
 }
 
-FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
+namespace {
+
+// The value of `tag` in every fourth-level record of `root`'s tree.
+FileIdList FourthLevelValues(DcmDirectoryRecord& root, const DcmTagKey& tag)
 {
-    FileIdList fileIds;
+    FileIdList values;
     // Exactly four levels, whatever the record types: normally patient,
     // study, series and image.
     for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient; patient = root.nextSub(patient))
@@ -193,10 +196,22 @@ FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
             for (DcmDirectoryRecord* series = study->nextSub(nullptr); series; series = study->nextSub(series))
                 for (DcmDirectoryRecord* image = series->nextSub(nullptr); image; image = series->nextSub(image)) {
                     OFString value;
-                    if (image->findAndGetOFStringArray(DCM_ReferencedFileID, value, OFFalse).good())
-                        fileIds.emplace_back(attributevalues::Unpadded(value));
+                    if (image->findAndGetOFStringArray(tag, value, OFFalse).good())
+                        values.emplace_back(attributevalues::Unpadded(value));
                     else
-                        fileIds.emplace_back(std::nullopt);
+                        values.emplace_back(std::nullopt);
                 }
-    return fileIds;
+    return values;
+}
+
+} // namespace
+
+FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
+{
+    return FourthLevelValues(root, DCM_ReferencedFileID);
+}
+
+FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root)
+{
+    return FourthLevelValues(root, DCM_ReferencedSOPInstanceUIDInFile);
 }

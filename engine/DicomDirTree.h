@@ -40,3 +40,7 @@ std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, st
 // without one. A value ends at its first NUL byte, and the spaces before that
 // byte are padding too.
 FileIdList FourthLevelFileIds(DcmDirectoryRecord& root);
+
+// The Referenced SOP Instance UID in File of the same records, in the same
+// order, unpadded alike.
+FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root);

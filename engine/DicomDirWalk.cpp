@@ -4,7 +4,7 @@
 #include "AttributeValues.h"
 #include "DicomDirTree.h"
 #include "FastReaders.h"
-#include "NameText.h"
+#include "ImageValues.h"
 #include "engine/Messages.h"
 #include "NamingHeader.h"
 #include "PathResolve.h"
@@ -39,15 +39,6 @@ constexpr std::size_t kMaxHeaderThreads = 8;
 std::size_t HeaderThreadCount(std::size_t images)
 {
     return std::max<std::size_t>(1, std::min(kMaxHeaderThreads, images));
-}
-
-// Characters that cannot, or should not, stand in a file name.
-constexpr const char kCleaningSet[] = ".^\\/:*?\"<>|,~`'&+%#@!$";
-
-// Inserts "-" at `position`, or appends it when the text is shorter.
-void InsertHyphen(std::string& text, std::size_t position)
-{
-    text.insert(std::min(position, text.size()), 1, '-');
 }
 
 // The top-level entry of the source folder that a Referenced File ID lies
@@ -89,7 +80,7 @@ std::string DicomDirWalk::HeaderProblemText(const std::string& sourcePath, const
 
 void DicomDirWalk::CleanNameComponent(std::string& text)
 {
-    NameText::ReplaceCharacters(text, kCleaningSet, '_');
+    ::CleanNameComponent(text);
 }
 
 void DicomDirWalk::WalkDicomDir()
@@ -158,6 +149,7 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         }
     });
     tree.reset();
+    AttachInstanceUids(records);
 
     std::sort(problems.begin(), problems.end());
     auto problem = problems.begin();
@@ -171,6 +163,33 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         m_images.push_back(std::move(records[index]));
     }
     m_images.shrink_to_fit();
+}
+
+void DicomDirWalk::AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>& records) const
+{
+    // Only a file that has left its place is looked for by its identity, so
+    // the DICOMDIR is read again for it only then.
+    const auto missing = [](const std::unique_ptr<CImageRecord>& record) { return record && record->m_sourceMissing; };
+    if (std::none_of(records.begin(), records.end(), missing))
+        return;
+    std::optional<FileIdList> uids;
+    {
+        std::string bytes;
+        if (fastreaders::Enabled() && platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
+            uids = FourthLevelInstanceUids(bytes, kMaxDicomDirNesting);
+    }
+    if (!uids)
+        platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
+            std::unique_ptr<DcmDirectoryRecord> tree = ReadDicomDirTree(m_settings.m_dicomDirPath);
+            uids = FourthLevelInstanceUids(*tree);
+        });
+    // The file was read once more: should it have changed meanwhile, its
+    // records no longer match, and no identity is taken from it.
+    if (uids->size() != records.size())
+        return;
+    for (std::size_t index = 0; index < records.size(); ++index)
+        if (missing(records[index]) && (*uids)[index])
+            records[index]->m_instanceUid = std::move(*(*uids)[index]);
 }
 
 bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets)
@@ -199,63 +218,15 @@ bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, Charact
     // A file that is missing, unreadable or not DICOM still gives a record,
     // with whatever could be parsed. Only a regular file is read: a link
     // could point anywhere, and a device or pipe could block the run.
-    if (isPlainFile)
+    if (isPlainFile) {
         if (const std::unique_ptr<DcmDataset> dataset =
                 ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole))
-            ReadImageAttributes(*dataset, image, characterSets);
-    return true;
-}
-
-void DicomDirWalk::ReadImageAttributes(DcmItem& dataset, CImageRecord& image,
-                                       CharacterSetConverter& characterSets) const
-{
-    using attributevalues::Unpadded;
-
-    OFString value;
-    std::string characterSet;
-    if (dataset.findAndGetOFStringArray(DCM_SpecificCharacterSet, value, OFFalse).good())
-        characterSet = Unpadded(value);
-
-    // Text values arrive in the file's character set; names are made in
-    // UTF-8, whatever the locale, then cleaned.
-    auto readText = [&](const DcmTagKey& tag, std::string& field, const char* delimiters) {
-        if (dataset.findAndGetOFString(tag, value, 0, OFFalse).good()) {
-            field = characterSets.ToUtf8(Unpadded(value), characterSet, delimiters);
-            CleanNameComponent(field);
-        }
-    };
-    readText(DCM_PatientName, image.m_patientName, "\\^=");
-    readText(DCM_Modality, image.m_modality, "\\");
-    readText(DCM_StudyDescription, image.m_studyDescription, "\\");
-
-    // An Integer String is read here, within its range; a number stored in
-    // another representation as the toolkit reads it.
-    auto readNumber = [&](const DcmTagKey& tag, std::int32_t& field) {
-        DcmElement* element = nullptr;
-        if (dataset.findAndGetElement(tag, element, OFFalse).bad() || !element)
-            return;
-        Sint32 number = 0;
-        if (element->ident() == EVR_IS) {
-            if (element->getOFString(value, 0, OFTrue).good() &&
-                attributevalues::ParseIntegerString(Unpadded(value), number))
-                field = number;
-        } else if (element->getSint32(number, 0).good()) {
-            field = number;
-        }
-    };
-    readNumber(DCM_SeriesNumber, image.m_seriesNumber);
-    readNumber(DCM_InstanceNumber, image.m_instanceNumber);
-
-    // DCMTK reports an empty element as found, with an empty value: that is
-    // no date, and gets no hyphens. So is one of padding alone.
-    if (m_settings.m_useDate && dataset.findAndGetOFString(DCM_SeriesDate, value, 0, OFFalse).good()) {
-        std::string date = Unpadded(value);
-        if (!date.empty()) {
-            image.m_seriesDate = std::move(date);
-            InsertHyphen(image.m_seriesDate, 4);
-            InsertHyphen(image.m_seriesDate, 7);
-        }
+            ReadImageAttributes(*dataset, m_settings.m_useDate, image, characterSets);
+    } else {
+        // An earlier run may have moved it: the run looks for it by its identity.
+        image.m_sourceMissing = platform::GetFileKind(image.m_sourcePath) == platform::FileKind::Missing;
     }
+    return true;
 }
 
 void DicomDirWalk::AddSourceEntry(std::string entry)

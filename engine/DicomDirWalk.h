@@ -57,9 +57,11 @@ private:
     // resolver's caches, `fileId` and `image`; the converter belongs to the
     // calling thread.
     bool LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets);
+    // Gives each record whose source is missing the identity its DICOMDIR
+    // record names, by which the file may be found where it went.
+    void AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>& records) const;
     // Adds a top-level entry of the source folder, unless already listed.
     void AddSourceEntry(std::string entry);
-    void ReadImageAttributes(DcmItem& dataset, CImageRecord& image, CharacterSetConverter& characterSets) const;
 
     const RunSettings& m_settings;
     ImageList& m_images;

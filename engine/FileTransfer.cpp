@@ -21,24 +21,17 @@ constexpr std::size_t kCopyReadAhead = 8;
 
 } // namespace
 
-FileTransfer::FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries,
-                           OutputNaming& naming)
-    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries), m_naming(naming)
+FileTransfer::FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries)
+    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries)
 {
 }
 
-std::string FileTransfer::FailureDetails(std::size_t index, const RunFeedback& feedback) const
+std::string FileTransfer::FailureDetails(std::size_t index) const
 {
     // Which image could not be transferred, and why, for the user to act on.
     const CImageRecord& record = *m_images[index];
-    std::string details = "Source: " + record.m_sourcePath + "\nDestination: " + record.m_destPath +
-                          "\nReason: " + platform::LastErrorText();
-    // A prior and a current study with the same description get the same
-    // names; the series date would tell them apart.
-    if (!m_settings.m_useDate && NameTakenEarlier(index))
-        details += "\nAn earlier image of this run got the same name: " + feedback.DateOptionName() +
-                   " can tell a prior and a current study apart.";
-    return details;
+    return "Source: " + record.m_sourcePath + "\nDestination: " + record.m_destPath +
+           "\nReason: " + platform::LastErrorText();
 }
 
 bool FileTransfer::MovesFiles(const RunSettings& settings)
@@ -49,15 +42,6 @@ bool FileTransfer::MovesFiles(const RunSettings& settings)
     // set in place, so the folder itself decides.
     return settings.m_deleteSource || settings.m_sourceFolder == settings.m_destFolder ||
            platform::IsSameFolder(settings.m_sourceFolder, settings.m_destFolder);
-}
-
-bool FileTransfer::NameTakenEarlier(std::size_t index) const
-{
-    const std::string key = platform::FileNameKey(m_images[index]->m_destPath);
-    for (std::size_t earlier = 0; earlier < index; ++earlier)
-        if (platform::FileNameKey(m_images[earlier]->m_destPath) == key)
-            return true;
-    return false;
 }
 
 bool FileTransfer::TransferFiles(RunFeedback& feedback)
@@ -71,25 +55,25 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
     // file whose header read took it in whole is in memory already.
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
     auto askAhead = [](const CImageRecord& record) {
-        if (!record.m_headReadWhole)
+        if (!record.m_headReadWhole && !record.m_done)
             platform::HintWillCopy(record.m_sourcePath);
     };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
         askAhead(*m_images[i]);
-    m_naming.MeasureDestination();
 
     // Copies wait unnamed until a flush has made a group of them durable;
     // only then do they get their names, in record order.
     platform::DurableTransfers transfers(m_settings.m_destFolder);
     for (std::size_t i = 0; i < count; ++i) {
         CImageRecord& record = *m_images[i];
-        m_naming.BuildDestination(record);
         if (readAhead > 0 && i + readAhead < count)
             askAhead(*m_images[i + readAhead]);
 
         char status[64];
         std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
         feedback.ShowStatus(status);
+        if (record.m_done)
+            continue;
 
         bool transferred = false;
         if (moveMode) {
@@ -110,7 +94,7 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
         }
 
         // This image cannot be transferred; the ones before it are, first.
-        const std::string details = FailureDetails(i, feedback);
+        const std::string details = FailureDetails(i);
         if (!CommitTransfers(transfers, i, feedback))
             return false;
         // The names given become durable, and the sources moved across file
@@ -140,7 +124,7 @@ bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, std::s
     // The transfer stops at the image that could not be given its name; the
     // images after it, up to `last`, are neither named nor transferred.
     const std::size_t failed = transfers.FailedItem();
-    const std::string details = FailureDetails(failed, feedback);
+    const std::string details = FailureDetails(failed);
     for (std::size_t i = failed + 1; i <= last; ++i) {
         m_images[i]->m_destPath.clear();
         m_images[i]->m_seriesText.clear();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "ImageRecord.h"
-#include "OutputNaming.h"
 
 #include "engine/RunFeedback.h"
 #include "engine/RunSettings.h"
@@ -13,14 +12,14 @@ namespace platform {
 class DurableTransfers;
 }
 
-// The transfer of one run: names each of the job's records and moves or
-// copies its file there, then removes the sources. It owns nothing; it
-// borrows the job's settings, lists and naming for one run.
+// The transfer of one run: moves or copies the file of each of the job's
+// records to the destination it was given, skipping those an earlier run
+// transferred, then removes the sources. It owns nothing; it borrows the
+// job's settings and lists for one run.
 class FileTransfer
 {
 public:
-    FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries,
-                 OutputNaming& naming);
+    FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries);
 
     // Transfers every record's file, in order. False when it stopped at a
     // file that could not be transferred (the error has been shown); the
@@ -38,11 +37,9 @@ public:
     static bool MovesFiles(const RunSettings& settings);
 
 private:
-    // Whether an image before the one at `index` was given its name.
-    bool NameTakenEarlier(std::size_t index) const;
     // Which image of the run could not be transferred, and why (the system's
     // last error), for the user to act on.
-    std::string FailureDetails(std::size_t index, const RunFeedback& feedback) const;
+    std::string FailureDetails(std::size_t index) const;
     // Names the copies waiting in `transfers`; when one cannot be, shows the
     // error for its image and returns false. `last` is the last record given
     // a destination so far.
@@ -51,5 +48,4 @@ private:
     const RunSettings& m_settings;
     ImageList& m_images;
     const SourceEntryList& m_sourceEntries;
-    OutputNaming& m_naming;
 };

@@ -22,6 +22,11 @@ public:
     std::int32_t m_seriesNumber = 0;
     std::int32_t m_instanceNumber = 0;
     bool m_headReadWhole = false; // reading the header took in the whole file, which is now in memory
+
+    // What an earlier run that stopped may have done with the image.
+    bool m_sourceMissing = false; // nothing is at m_sourcePath
+    std::string m_instanceUid;    // the record's Referenced SOP Instance UID in File; read only for a missing source
+    bool m_done = false;          // an earlier run transferred it: m_destPath holds it, and this run skips it
 };
 
 // The largest instance number seen in one series.

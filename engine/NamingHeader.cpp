@@ -32,9 +32,9 @@ std::uint32_t TagNumber(const DcmTagKey& tag)
     return explicitvr::TagNumber(tag.getGroup(), tag.getElement());
 }
 
-// The elements a name is read from.
-const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SeriesDate,   DCM_Modality,      DCM_StudyDescription,
-                                 DCM_PatientName,          DCM_SeriesNumber, DCM_InstanceNumber};
+// The elements a name is read from, and the image's identity, in tag order.
+const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SOPInstanceUID, DCM_SeriesDate,   DCM_Modality,
+                                 DCM_StudyDescription,     DCM_PatientName,    DCM_SeriesNumber, DCM_InstanceNumber};
 
 const std::vector<std::uint32_t>& NamingTags()
 {

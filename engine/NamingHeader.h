@@ -9,8 +9,9 @@ class DcmDataset;
 // The header of the image file at `path` as far as a name needs it: a data
 // set that holds every naming attribute the file has (Patient's Name,
 // Modality, Study Description, Series and Instance Number, with `withDate`
-// Series Date, and the Specific Character Set they are written in), each
-// exactly as the toolkit reads it from the whole file, and those stored as
+// Series Date, and the Specific Character Set they are written in) and the
+// SOP Instance UID, each exactly as the toolkit reads it from the whole
+// file, and those stored as
 // UN with the value representation the data dictionary gives them. Whatever
 // could be parsed of a damaged file; null when nothing could. `readWhole`
 // tells whether the first read of the file took in all of it.

@@ -11,9 +11,12 @@
 #include "engine/RunSettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class DestinationNames;
 
 // The run engine: reads a DICOMDIR, names every referenced image and copies
 // or moves it into the destination folder. One job serves any number of runs,
@@ -32,9 +35,10 @@ public:
     // `feedback`, and returns how it ended.
     RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
 
-    // The first steps of a run without touching the disk: walk, survey, and
-    // a destination path for every record, exactly as Run would name them,
-    // with the marks of what would stop the real run.
+    // The steps of a run before its first transfer, changing nothing: walk,
+    // what an earlier run did, survey, and a destination path for every
+    // record, exactly as Run would name them, with the marks of what would
+    // keep the real run from starting or stop it.
     RunPlan Plan(const RunSettings& settings);
 
     // Frees every record, series entry and source entry of the last run.
@@ -52,12 +56,25 @@ public:
 
 private:
     void StartRun(const RunSettings& settings);
+    // Everything before the first transfer, for Plan and Run alike: the
+    // walk, the images an earlier run transferred, every name, and the
+    // destinations taken.
+    void Prepare(const RunSettings& settings);
+    // Notes each record whose destination is taken by an earlier record or
+    // by an entry of `destination`, and the first such clash.
+    void FindClashes(const DestinationNames& destination);
+    // The plan of what Prepare found.
+    RunPlan MakePlan() const;
 
     RunSettings m_settings;
     ImageList m_images;
     SeriesMaxList m_seriesMax;
     SourceEntryList m_sourceEntries;
     std::int32_t m_maxSeries = 0;
+    // What Prepare found in the way: the records whose destination is taken
+    // (ascending), and the first of them with its cause.
+    std::vector<std::size_t> m_taken;
+    std::optional<Clash> m_firstClash;
 
     DicomDirWalk m_walk;
     OutputNaming m_naming;

@@ -75,6 +75,8 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     if (!platform::QueryFreeSpace(folder, space))
         return check;
     for (const PlannedTransfer& transfer : plan) {
+        if (transfer.done)
+            continue;
         std::uint64_t size = 0;
         if (platform::GetFileSize(transfer.sourcePath, size))
             check.neededBytes += (size + space.blockBytes - 1) / space.blockBytes * space.blockBytes;

@@ -48,6 +48,8 @@ std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
     EntryAttributes attributes;
     attributes.folder = S_ISDIR(st.st_mode);
     attributes.readOnly = !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+    const std::size_t slash = path.find_last_of('/');
+    attributes.hidden = path.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0;
     return attributes;
 }
 
@@ -245,6 +247,34 @@ void HintWillCopy(const std::string& path)
     {};
     if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode))
         (void)::posix_fadvise(file.get(), 0, std::min(st.st_size, kHintBytes), POSIX_FADV_WILLNEED);
+}
+
+bool SameFileContents(const std::string& a, const std::string& b)
+{
+    const Fd first(OpenToRead(a));
+    const Fd second(OpenToRead(b));
+    struct stat firstStat
+    {};
+    struct stat secondStat
+    {};
+    if (!first || !second || ::fstat(first.get(), &firstStat) != 0 || ::fstat(second.get(), &secondStat) != 0 ||
+        !S_ISREG(firstStat.st_mode) || !S_ISREG(secondStat.st_mode) || firstStat.st_size != secondStat.st_size)
+        return false;
+    (void)::posix_fadvise(first.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(second.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read in step until both end together; a file that changes size
+    // meanwhile ends first on one side and differs.
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    std::string firstBytes;
+    std::string secondBytes;
+    while (true) {
+        if (!ReadUpTo(first.get(), kBlock, firstBytes) || !ReadUpTo(second.get(), kBlock, secondBytes))
+            return false;
+        if (firstBytes != secondBytes)
+            return false;
+        if (firstBytes.size() < kBlock)
+            return true;
+    }
 }
 
 } // namespace platform

@@ -248,6 +248,7 @@ std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
     EntryAttributes attributes;
     attributes.folder = (bits & FILE_ATTRIBUTE_DIRECTORY) != 0;
     attributes.readOnly = (bits & FILE_ATTRIBUTE_READONLY) != 0;
+    attributes.hidden = (bits & FILE_ATTRIBUTE_HIDDEN) != 0;
     return attributes;
 }
 
@@ -482,6 +483,31 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
         return false;
     }
     return ReadUpTo(file.get(), count, bytes);
+}
+
+bool SameFileContents(const std::string& a, const std::string& b)
+{
+    Handle first(OpenToRead(a));
+    Handle second(OpenToRead(b));
+    LARGE_INTEGER firstSize{};
+    LARGE_INTEGER secondSize{};
+    if (!first || !second || ::GetFileType(first.get()) != FILE_TYPE_DISK ||
+        ::GetFileType(second.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(first.get(), &firstSize) ||
+        !::GetFileSizeEx(second.get(), &secondSize) || firstSize.QuadPart != secondSize.QuadPart)
+        return false;
+    // Read in step until both end together; a file that changes size
+    // meanwhile ends first on one side and differs.
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    std::string firstBytes;
+    std::string secondBytes;
+    while (true) {
+        if (!ReadUpTo(first.get(), kBlock, firstBytes) || !ReadUpTo(second.get(), kBlock, secondBytes))
+            return false;
+        if (firstBytes != secondBytes)
+            return false;
+        if (firstBytes.size() < kBlock)
+            return true;
+    }
 }
 
 } // namespace platform

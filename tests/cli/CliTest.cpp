@@ -424,17 +424,20 @@ TEST(CliPlan, CollidingDestinationsAreReportedWithExitFive)
     EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.2020-01-01.IMA"});
 }
 
-TEST_F(Cli, ExistingNameStopsTheTransferAndExitsOne)
+TEST_F(Cli, ExistingNameKeepsTheRunFromStartingAndExitsOne)
 {
     const std::string third = Dest() + "/" + ExpectedNames()[2];
     fixtures::WriteBytes(third, "already here");
     const CliResult result = RunCli({Src(), Dest()});
     EXPECT_EQ(result.exitCode, 1);
-    // Where the run stopped, the message, then which image and why.
-    EXPECT_EQ(result.err, "Working...\nWorking... (file 2/31)\n" + kCopyErrorLines + "Source: " + Src() + "/" +
-                              IdToPath(fixtures::kPydicomImages[2].fileId) + "\nDestination: " + third +
-                              "\nReason: File exists\n");
-    EXPECT_EQ(ListTree(Dest()), Sorted({ExpectedNames()[0], ExpectedNames()[1], ExpectedNames()[2]}));
+    // What the dry run says: which name is taken, by what, and that nothing moved.
+    const std::string source = Src() + "/" + IdToPath(fixtures::kPydicomImages[2].fileId);
+    EXPECT_EQ(result.err, "Working...\nvantrel-cli: destination taken: " + third + " (from " + source +
+                              ")\nvantrel-cli: 1 of 31 destinations are taken, so the run does not start: nothing "
+                              "is copied or moved.\nThe first is " +
+                              third + " (from " + source +
+                              "). A file of this name is already in the destination folder.\n");
+    EXPECT_EQ(ListTree(Dest()), std::vector<std::string>{ExpectedNames()[2]});
     EXPECT_EQ(ReadBytes(third), "already here");
     ExpectSourceIntact();
     ExpectOutsideUntouched();

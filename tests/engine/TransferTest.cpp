@@ -204,7 +204,7 @@ inline void PrintTo(const StopCase& c, std::ostream* os)
 class ExistingTarget : public ::testing::TestWithParam<StopCase>
 {};
 
-TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
+TEST_P(ExistingTarget, KeepsTheRunFromStartingAndOverwritesNothing)
 {
     const bool deleteSource = GetParam().deleteSource;
     TempDir dir;
@@ -216,28 +216,45 @@ TEST_P(ExistingTarget, StopsTheTransferAndOverwritesNothing)
     CRenameJob job;
     const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, deleteSource), feedback);
 
+    // One box, before any progress, and with deletion on no "DONE!" either.
     const std::vector<RecordingFeedback::Event> expected = {
-        {false, "Working... (file 0/3)"}, {false, "Working... (file 1/3)"}, {true, kCopyError}};
-    EXPECT_EQ(feedback.events, expected); // and with deletion on, no "DONE!" either
-    EXPECT_EQ(outcome, RunOutcome::TransferStopped);
+        {true, "1 of 3 destination names are taken.\nThe first is " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
+                   ".\nNothing was copied or moved."}};
+    EXPECT_EQ(feedback.events, expected);
+    ASSERT_EQ(feedback.details.size(), 1u);
+    EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM1") +
+                                       "\nDestination: " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
+                                       "\nA file of this name is already in the destination folder.");
+    EXPECT_EQ(outcome, RunOutcome::NotStarted);
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
-    EXPECT_EQ(ListTree(dir / "out"),
-              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
-    ASSERT_EQ(job.Images().size(), 3u);
-    EXPECT_EQ(job.Images()[1]->m_destPath, dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA");
-    EXPECT_TRUE(job.Images()[2]->m_destPath.empty());
-    EXPECT_TRUE(job.Images()[2]->m_seriesText.empty());
+    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.2.IMA"});
 
-    // What was not transferred stays, and so does the DICOMDIR that describes it.
-    EXPECT_TRUE(Exists(dir / "src/DICOMDIR"));
-    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM1"));
-    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM2"));
-    EXPECT_EQ(Exists(dir / "src/IMAGES/IM0"), !deleteSource);
+    // Nothing was transferred: the set and its DICOMDIR stay whole.
+    EXPECT_EQ(ListTree(dir / "src"),
+              (std::vector<std::string>{"DICOMDIR", "IMAGES/", "IMAGES/IM0", "IMAGES/IM1", "IMAGES/IM2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExistingTarget,
                          ::testing::Values(StopCase{"Copy", false}, StopCase{"MoveAndDelete", true}),
                          [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.label; });
+
+// Feedback that, when a given progress text is shown, puts a file of
+// another program under a name: a failure the run cannot know in advance.
+class NameTakingFeedback : public RecordingFeedback
+{
+public:
+    NameTakingFeedback(std::string when, std::string path) : m_when(std::move(when)), m_path(std::move(path)) {}
+    void ShowStatus(const std::string& text) override
+    {
+        RecordingFeedback::ShowStatus(text);
+        if (text == m_when)
+            fixtures::WriteBytes(m_path, "another program's file");
+    }
+
+private:
+    std::string m_when;
+    std::string m_path;
+};
 
 TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
 {
@@ -250,9 +267,7 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
         images.push_back({"IMAGES\\IM" + std::to_string(index), Img("1", std::to_string(index + 1).c_str())});
     fixtures::WriteFileSet(dir / "src", images);
     MakeFolder(dir / "out");
-    fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA", "keep me");
-
-    RecordingFeedback feedback;
+    NameTakingFeedback feedback("Working... (file 2/60)", dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA");
     CRenameJob job;
     const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, true), feedback);
 
@@ -264,7 +279,7 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
     EXPECT_EQ(outcome, RunOutcome::TransferStopped);
     EXPECT_EQ(ListTree(dir / "out"), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
                                                                "DOE_JOHN.MR.HEAD.1.03.IMA"}));
-    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA"), "keep me");
+    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.03.IMA"), "another program's file");
     EXPECT_FALSE(Exists(dir / "src/IMAGES/IM0"));
     EXPECT_FALSE(Exists(dir / "src/IMAGES/IM1"));
     for (int index = 2; index < kCount; ++index)
@@ -312,28 +327,10 @@ TEST(Transfer, CopyOfSeveralGroupsNamesEveryImage)
 }
 
 #ifndef _WIN32 // Windows names each copy as soon as it is made: no copy waits for a name there.
-// Feedback that, when a given progress text is shown, puts a file of
-// another program under a name whose copy is made but still waits.
-class NameTakingFeedback : public RecordingFeedback
-{
-public:
-    NameTakingFeedback(std::string when, std::string path) : m_when(std::move(when)), m_path(std::move(path)) {}
-    void ShowStatus(const std::string& text) override
-    {
-        RecordingFeedback::ShowStatus(text);
-        if (text == m_when)
-            fixtures::WriteBytes(m_path, "another program's file");
-    }
-
-private:
-    std::string m_when;
-    std::string m_path;
-};
-
 // The copies of a group get their names only after the group is made; a
 // name found taken then stops the run at its image: the images before it
-// have their names, the later ones of the group are dropped and leave
-// nothing, and the records after it are not named.
+// have their names, and the later ones of the group are dropped and leave
+// nothing.
 TEST(Transfer, NameTakenWhileItsGroupWaitsStopsThere)
 {
     constexpr int kCount = 70;
@@ -356,10 +353,6 @@ TEST(Transfer, NameTakenWhileItsGroupWaitsStopsThere)
               (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.01.IMA", "DOE_JOHN.MR.HEAD.1.02.IMA",
                                         "DOE_JOHN.MR.HEAD.1.03.IMA", "DOE_JOHN.MR.HEAD.1.04.IMA"}));
     EXPECT_EQ(ReadBytes(fourth), "another program's file");
-    const std::vector<std::string> names = DestNames(job);
-    EXPECT_EQ(names[3], "DOE_JOHN.MR.HEAD.1.04.IMA");
-    for (int index = 4; index < kCount; ++index)
-        EXPECT_TRUE(names[static_cast<std::size_t>(index)].empty()) << index;
 }
 
 // The flush of the second group fails (made by the fault shim, in a second
@@ -402,31 +395,22 @@ TEST(Transfer, FailedFlushOfAGroupNamesNoneOfIt)
 }
 #endif
 
-TEST(Transfer, TwoRecordsWithTheSameNameStopAtTheSecond)
-{
-    TempDir dir;
-    fixtures::WriteFileSet(dir / "src", {{"A", Img("1", "1")}, {"B", Img("1", "1")}, {"C", Img("1", "2")}});
-    MakeFolder(dir / "out");
-    RecordingFeedback feedback;
-    CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
-    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
-    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA"), ReadBytes(dir / "src/A"));
-    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
-}
-
-TEST(Transfer, MissingSourceFileStopsTheTransfer)
+TEST(Transfer, MissingSourceFileKeepsTheRunFromStarting)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", ThreeImages());
     MakeFolder(dir / "out");
-    ASSERT_EQ(::unlink((dir / "src/IMAGES/IM0").c_str()), 0);
+    ASSERT_EQ(::unlink((dir / "src/IMAGES/IM1").c_str()), 0);
     RecordingFeedback feedback;
     CRenameJob job;
-    job.Run(Settings(dir / "src", dir / "out"), feedback);
-    EXPECT_EQ(feedback.Statuses(), std::vector<std::string>{"Working... (file 0/3)"});
-    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
+    EXPECT_EQ(job.Run(Settings(dir / "src", dir / "out"), feedback), RunOutcome::NotStarted);
+    EXPECT_TRUE(feedback.Statuses().empty());
+    EXPECT_EQ(feedback.Errors(),
+              std::vector<std::string>{"The source file of 1 of 3 images is gone, and no file in "
+                                       "the destination folder holds the image.\nThe first is " +
+                                       (dir / "src/IMAGES/IM1") + ".\nNothing was copied or moved."});
     EXPECT_TRUE(ListTree(dir / "out").empty());
+    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM0"));
 }
 
 TEST(Transfer, MissingDestinationFolderStopsAtTheFirstFile)
@@ -461,14 +445,13 @@ TEST(Transfer, MoveModeClearsTheReadOnlyBitEvenWhenTheMoveFails)
     fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
     ASSERT_EQ(::chmod((dir / "src/IM0").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((dir / "src/IM1").c_str(), 0444), 0);
-    fixtures::WriteBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA", "in the way");
-    RecordingFeedback feedback;
+    NameTakingFeedback feedback("Working... (file 1/2)", dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA");
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "src"), feedback);
     EXPECT_EQ(feedback.Errors(), std::vector<std::string>{kCopyError});
     EXPECT_EQ(Mode(dir / "src/DOE_JOHN.MR.HEAD.1.1.IMA"), 0644u); // moved, without the bit
     EXPECT_EQ(Mode(dir / "src/IM1"), 0644u);                      // not moved, bit gone all the same
-    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "in the way");
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "another program's file");
 }
 #endif
 

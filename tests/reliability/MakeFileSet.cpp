@@ -48,8 +48,11 @@ void Mixed(const std::string& folder, int count, std::size_t pixelBytes)
         header.seriesNumber = std::to_string(i % 3 + 1);
         header.instanceNumber = std::to_string(i + 1);
         header.pixelBytes = pixelBytes + static_cast<std::size_t>(i) * 2;
+        header.sopInstanceUid = fixtures::NewUid();
         fixtures::WriteImage(folder + "/" + ToPath(fileId), header);
-        images.push_back(fixtures::Image(std::string(fileId)));
+        fixtures::DirRecord record = fixtures::Image(std::string(fileId));
+        record.instanceUid = header.sopInstanceUid;
+        images.push_back(std::move(record));
     }
     fixtures::WriteDicomDir(folder + "/DICOMDIR",
                             {fixtures::Patient({fixtures::Study({fixtures::Series(std::move(images))})})});

@@ -9,8 +9,9 @@ The invariant, after any run however it ended:
   * no other file appears anywhere in the sandbox (no temporary or partial
     files), and every other file that was there is unchanged;
   * a run that claims success (exit status 0 or 3) has every image at its
-    destination; a run that stopped says so with the copy error text; a run
-    that found no image (exit status 4) had nothing to plan.
+    destination; a run that stopped says so with the copy error text, or
+    that it did not start, and then changed nothing; a run that found no
+    image (exit status 4) had nothing to plan.
 """
 
 import hashlib
@@ -22,6 +23,10 @@ import tempfile
 COPY_ERROR = ("Error copying/moving file(s).\n"
               "Make sure the source folder is readable and the\n"
               "destination folder is writeable.")
+
+# What a run says when it found, before its first transfer, a name taken or
+# a source gone: it changes nothing.
+NOT_STARTED = "so the run does not start: nothing is copied or moved."
 
 EXIT_OK, EXIT_STOPPED, EXIT_USAGE, EXIT_NOT_REMOVED, EXIT_NOTHING, EXIT_PLAN_COLLIDES = 0, 1, 2, 3, 4, 5
 
@@ -201,7 +206,10 @@ def check_invariant(before, after, mapping, *, returncode, stderr, removable=(),
             if after.get(dst) != before[src] and after.get(relocated(dst) or "") != before[src]:
                 problems.append(f"run claimed success but {dst} is missing")
     elif returncode == EXIT_STOPPED:
-        if COPY_ERROR not in stderr:
+        if NOT_STARTED in stderr:
+            if after != before:
+                problems.append("a run that did not start changed the files")
+        elif COPY_ERROR not in stderr:
             problems.append("run stopped without the copy error text")
     elif returncode == EXIT_NOTHING:
         if mapping:

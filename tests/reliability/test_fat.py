@@ -134,14 +134,16 @@ class FatTests(unittest.TestCase):
                     # Moved, not copied: no image is left under its old name.
                     self.assertEqual([s for s, _ in mapping if os.path.exists(s)], [])
 
-    def test_second_copy_stops_on_the_names_of_the_first(self):
+    def test_second_copy_finds_the_first_done(self):
         box, stick = self.sandbox_with_stick()
         source = self.file_set(box, stick, DISK)
         dest = self.destination(stick, STICK, source)
         self.run_checked(box, source, dest, [], relib.EXIT_OK)
-        _, before, after, stderr = self.run_checked(box, source, dest, [], relib.EXIT_STOPPED)
-        self.assertIn("Reason: File exists\n", stderr)
-        self.assertEqual(after, before)
+        before = box.take_snapshot()
+        code, stderr = relib.run_cli(source, dest)
+        self.assertEqual(code, relib.EXIT_OK, stderr)
+        self.assertIn(f"{IMAGES} of {IMAGES} images were transferred by an earlier run", stderr)
+        self.assertEqual(box.take_snapshot(), before)
 
     def test_taken_name_on_the_stick_is_kept(self):
         box, stick = self.sandbox_with_stick()
@@ -152,7 +154,8 @@ class FatTests(unittest.TestCase):
         before = box.take_snapshot()
         code, stderr = relib.run_cli(source, source)
         self.assertEqual(code, relib.EXIT_STOPPED, stderr)
-        self.assertIn("Reason: File exists\n", stderr)
+        self.assertIn(f"destination taken: {first} ", stderr)
+        self.assertIn(relib.NOT_STARTED, stderr)
         self.assertEqual(box.take_snapshot(), before)
 
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+struct RunPlan;
 
 // Something a run went on past, for the user to know: the text and details
 // that RunFeedback::ShowWarning takes.
@@ -34,4 +37,14 @@ public:
     // How this front end names the option that puts the series date into
     // each name, for the hint after two images got the same name.
     virtual std::string DateOptionName() const { return "\"Use Date in Filenames\""; }
+
+    // The run does not start: before its first transfer it found `plan`
+    // blocked (RunPlan::Blocked). By default one error box says how many
+    // destinations are taken and which is the first, or which source is
+    // gone, and what would help.
+    virtual void ShowRunBlocked(const RunPlan& plan);
+
+    // Tells how many images an earlier run that stopped had transferred
+    // already, which this run skips. By default a warning.
+    virtual void ShowDone(std::size_t done, std::size_t total);
 };

@@ -6,6 +6,7 @@ enum class RunOutcome
 {
     Completed,         // every image transferred (and, when asked, every source removed)
     NothingToTransfer, // the DICOMDIR named no image: nothing changed
+    NotStarted,        // what would stop the run was found before its first transfer: nothing changed
     TransferStopped,   // an image could not be transferred; the run stopped there
     SourcesNotRemoved, // every image transferred, but some sources could not be removed
 };

@@ -17,6 +17,7 @@ struct EntryAttributes
 {
     bool folder = false;   // a folder (a link to one, on Windows)
     bool readOnly = false; // the entry refuses to be written or removed
+    bool hidden = false;   // listings leave it out: a leading "." on POSIX, the hidden attribute on Windows
 };
 
 // The entry itself, a final symbolic link not followed: nothing when the
@@ -91,5 +92,10 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
 // system not to read further ahead. A final symbolic link is not followed.
 // False when the file cannot be opened or read.
 bool ReadFileStart(const std::string& path, std::size_t count, std::string& bytes);
+
+// True when `a` and `b` are regular files of the same size holding the same
+// bytes (final symbolic links are not followed). False when they differ, or
+// when either cannot be read to its end.
+bool SameFileContents(const std::string& a, const std::string& b);
 
 } // namespace platform

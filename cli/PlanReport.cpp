@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "PlanReport.h"
+
+#include "platform/ConsoleText.h"
+
+bool WriteBlocks(const RunPlan& plan, const std::string& program, std::FILE* err)
+{
+    const std::string total = std::to_string(plan.transfers.size());
+    const std::size_t missing = plan.CountSourcesMissing();
+    for (const PlannedTransfer& transfer : plan.transfers)
+        if (transfer.sourceMissing)
+            platform::WriteText(err, program + ": source gone: " + transfer.sourcePath +
+                                         ", and no file in the destination folder holds its image (" +
+                                         (transfer.instanceUid.empty()
+                                              ? std::string("its DICOMDIR record names no SOP Instance UID")
+                                              : "SOP Instance UID " + transfer.instanceUid) +
+                                         ")\n");
+    if (missing > 0)
+        platform::WriteText(err, program + ": " + std::to_string(missing) + " of " + total +
+                                     " sources are gone, so the run does not start: nothing is copied or moved.\n");
+
+    const std::size_t collisions = plan.CountCollisions();
+    for (const PlannedTransfer& transfer : plan.transfers)
+        if (transfer.collides)
+            platform::WriteText(err, program + ": destination taken: " + transfer.destPath + " (from " +
+                                         transfer.sourcePath + ")\n");
+    if (collisions > 0 && plan.firstClash) {
+        const PlannedTransfer& first = plan.transfers[plan.firstClash->image];
+        platform::WriteText(err, program + ": " + std::to_string(collisions) + " of " + total +
+                                     " destinations are taken, so the run does not start: nothing is copied or "
+                                     "moved.\nThe first is " +
+                                     first.destPath + " (from " + first.sourcePath + "). " +
+                                     ExplainClash(plan, "--date") + "\n");
+    }
+    return missing > 0 || collisions > 0;
+}
+
+std::string DoneText(std::size_t done, std::size_t total)
+{
+    return std::to_string(done) + " of " + std::to_string(total) +
+           " images were transferred by an earlier run that stopped; they are skipped.";
+}
