@@ -136,9 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"OptionsBeforeBetweenAndAfter",
                     {"--date", "in", "-n", "out", "--verbose"},
                     {true, false, true, true, false, false, "in", "out"}},
-        OptionsCase{"ShortOptionsTogether", {"-dDn", "in"}, {true, true, true, false, false, false, "in", "in"}},
+        OptionsCase{"ShortOptionsTogether", {"-dnv", "in"}, {true, false, true, true, false, false, "in", "in"}},
         OptionsCase{"UniqueBeginningOfALongName",
-                    {"--del", "--dry", "in"},
+                    {"--da", "--dry", "--verb", "in"},
+                    {true, false, true, true, false, false, "in", "in"}},
+        OptionsCase{"DeleteSourceSpelledOutInFull",
+                    {"-n", "--delete-source", "in"},
                     {false, true, true, false, false, false, "in", "in"}},
         OptionsCase{"DoubleDashEndsTheOptions",
                     {"-n", "--", "-in", "--date"},
@@ -189,6 +192,28 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"--d", "in"},
                                       "option '--d' is ambiguous; possibilities: '--date' '--delete-source' "
                                       "'--dry-run'"},
+                      // The option that deletes the sources is taken only in full:
+                      // neither its short name, one key from -d, nor any shortening.
+                      OptionErrorCase{"DeleteSourceByShortName",
+                                      {"-D", "in"},
+                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                                      "must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceAmongShortOptions",
+                                      {"-nD", "in"},
+                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                                      "must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceShortened",
+                                      {"in", "--del"},
+                                      "option '--del' is not accepted: --delete-source deletes the source files, so "
+                                      "it must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceShortOfItsLastLetter",
+                                      {"--delete-sourc", "in"},
+                                      "option '--delete-sourc' is not accepted: --delete-source deletes the source "
+                                      "files, so it must be spelled out in full"},
+                      // Names keep their letter case.
+                      OptionErrorCase{"ShortNameInAnotherCase", {"-N", "in"}, "unknown option '-N'"},
+                      OptionErrorCase{
+                          "LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
                       OptionErrorCase{"ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more'"},
                       OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
     [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
@@ -293,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  0,
                                  "Reason: " + std::string(std::strerror(EEXIST)) + "\n"},
                       StatusCase{"RunOfNothing",
-                                 {"-D"},
+                                 {"--delete-source"},
                                  true,
                                  false,
                                  false,
@@ -318,4 +343,18 @@ TEST(CliProgram, SourceWithoutDicomDirIsAUsageError)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vantrel-cli: '" + dir.Path() + "': " + Messages::kNoDicomDir + "\n");
     EXPECT_TRUE(ListTree(dir.Path()).empty());
+}
+
+// The option that deletes the sources, given by its short name or
+// shortened, is refused before anything is read: the set stays whole.
+TEST(CliProgram, DeleteSourceNotSpelledOutRemovesNothing)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    const std::vector<std::string> before = ListTree(dir.Path());
+    for (const char* option : {"-D", "--delete", "-dD"}) {
+        const Result result = RunProgram({option, dir / "src"});
+        EXPECT_EQ(result.status, kExitUsage) << option;
+        EXPECT_EQ(ListTree(dir.Path()), before) << option;
+    }
 }

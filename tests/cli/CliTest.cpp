@@ -368,7 +368,7 @@ TEST_F(Cli, DryRunPrintsSourceTabDestinationAndChangesNothing)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ListTree(m_work.Path()), m_before);
     }
-    const CliResult inPlace = RunCli({"-n", "-D", Src()});
+    const CliResult inPlace = RunCli({"-n", "--delete-source", Src()});
     EXPECT_EQ(inPlace.exitCode, 0);
     EXPECT_EQ(Lines(inPlace.out).front(), Src() + "/77654033/CR1/6154\t" + Src() + "/" + ExpectedNames().front());
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
@@ -618,6 +618,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionNameAfterDoubleDash",
                   {"--", "--dry-run"},
                   "vantrel-cli: '--dry-run': No DICOMDIR file in the source path.\n"},
+        // The set is there, and stays whole.
+        UsageCase{"DeleteSourceByShortName",
+                  {"-D", "@/src", "@/dest"},
+                  "vantrel-cli: option '-D' is not accepted: --delete-source deletes the source files, so it must be "
+                  "spelled out in full\nUsage:"},
+        UsageCase{"DeleteSourceShortened",
+                  {"@/src", "--delete"},
+                  "vantrel-cli: option '--delete' is not accepted: --delete-source deletes the source files, so it "
+                  "must be spelled out in full\nUsage:"},
         UsageCase{"TooManyFolders", {"@/src", "@/dest", "@/other"}, "vantrel-cli: unexpected argument"},
         UsageCase{"EmptySource", {"", "@/dest"}, "vantrel-cli: a folder name cannot be empty"},
         UsageCase{"EmptyDestination", {"@/src", ""}, "vantrel-cli: a folder name cannot be empty"}),
@@ -644,9 +653,10 @@ TEST(CliInfo, UsageLineListsEveryOption)
     ASSERT_EQ(help.exitCode, 0);
     const std::vector<std::string> lines = Lines(help.out);
     ASSERT_FALSE(lines.empty());
+    // "  -d, --date", or "      --delete-source" for an option without a short name.
     std::vector<std::string> described;
     for (const std::string& line : lines)
-        if (line.rfind("  -", 0) == 0 && line.find(", --") == 4)
+        if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
     EXPECT_EQ(described.size(), 6u);
     const CliResult error = RunCli({"--bogus"});
