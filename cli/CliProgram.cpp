@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // vantrel-cli: the run engine without a window, for scripts and servers.
 #include "CliProgram.h"
+#include "ByteSize.h"
 #include "CliOptions.h"
 #include "ExitStatus.h"
 #include "TerminalFeedback.h"
@@ -9,10 +10,12 @@
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 #include "platform/ConsoleText.h"
+#include "platform/FileServices.h"
 #include "res/VersionInfo.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +23,14 @@ namespace {
 std::string Quoted(const std::string& folder)
 {
     return "'" + folder + "'";
+}
+
+// The engine's "No images found" names no file; a script's log needs to
+// say which file set it was about.
+std::string NothingToTransferText(const char* program, const std::string& dicomDir)
+{
+    return std::string(program) + ": no images found: the DICOMDIR file " + Quoted(dicomDir) +
+           " lists no image files, or it cannot be read.\nNothing was copied, moved or removed.";
 }
 
 // Warns on `err` of what in the destination folder would stop the real run.
@@ -34,8 +45,8 @@ bool WarnOfDestination(const DestinationCheck& check, const std::string& folder,
         platform::WriteText(err, prefix + " is not writable.\n");
     if (check.lacksSpace)
         platform::WriteText(err, prefix + " lacks the free space for the copies: they need " +
-                                     std::to_string(check.neededBytes) + " bytes, " +
-                                     std::to_string(check.availableBytes) + " are free.\n");
+                                     ByteSizeText(check.neededBytes, Rounding::Up) + ", with " +
+                                     ByteSizeText(check.availableBytes, Rounding::Down) + " free.\n");
     return !check.Passes();
 }
 
@@ -61,7 +72,7 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
         if (!transfer.headerProblem.empty())
             platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
     if (plan.empty()) {
-        std::fprintf(err, "%s: %s\n", program, Messages::kNothingToTransfer);
+        platform::WriteText(err, NothingToTransferText(program, settings.m_dicomDirPath) + "\n");
         return kExitNothingToTransfer;
     }
 
@@ -82,6 +93,27 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
                      program, collisions, plan.size());
     return destinationFails || collisions > 0 || tooLong > 0 ? kExitPlanCollides : kExitOk;
 }
+
+// A run's feedback on the error stream, with the command line's own
+// wording where the engine's names no file.
+class RunTerminalFeedback : public TerminalFeedback
+{
+public:
+    RunTerminalFeedback(std::FILE* err, bool everyStatus, const char* program, std::string dicomDir)
+        : TerminalFeedback(err, everyStatus, program), m_program(program), m_dicomDir(std::move(dicomDir))
+    {
+    }
+
+    void ShowError(const std::string& text, const std::string& details) override
+    {
+        TerminalFeedback::ShowError(
+            text == Messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text, details);
+    }
+
+private:
+    const char* m_program;
+    std::string m_dicomDir;
+};
 
 int ExitStatusOf(RunOutcome outcome)
 {
@@ -127,9 +159,28 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         platform::WriteText(err, std::string(program) + ": " + problem + "\n");
         return kExitUsage;
     }
+    // The engine finds no DICOMDIR where there is no folder either; the user
+    // is told which it is.
+    switch (platform::GetFileKind(options.source, true)) {
+    case platform::FileKind::Directory: break;
+    case platform::FileKind::Missing:
+        platform::WriteText(err,
+                            std::string(program) + ": source folder " + Quoted(options.source) + " does not exist.\n");
+        return kExitUsage;
+    default:
+        platform::WriteText(err,
+                            std::string(program) + ": source folder " + Quoted(options.source) + " is not a folder.\n");
+        return kExitUsage;
+    }
     RunSettings settings{options.source, options.destination, std::string(), options.useDate, options.deleteSource};
     if (!RenameService::MakeSettings(settings, problem)) {
-        platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
+        std::string reason;
+        const std::string unreadable = RenameService::FindUnreadableDicomDir(options.source, reason);
+        if (!unreadable.empty())
+            platform::WriteText(err, std::string(program) + ": the DICOMDIR file " + Quoted(unreadable) +
+                                         " cannot be read: " + reason + ".\n");
+        else
+            platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
         return kExitUsage;
     }
 
@@ -137,7 +188,7 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
 
     RenameService service;
-    TerminalFeedback feedback(err, options.verbose, program);
+    RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
     feedback.ShowStatus(StatusTexts::kWorking);
     const RunOutcome outcome = service.Run(settings, feedback);
     feedback.Finish();

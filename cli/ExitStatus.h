@@ -21,7 +21,7 @@ struct ExitStatusHelp
 inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
     {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved"},
-    {kExitUsage, "usage error, no readable DICOMDIR, or no DICOM data dictionary"},
+    {kExitUsage, "usage error, no source folder, no readable DICOMDIR, or no DICOM data dictionary"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken or their names too long, or the destination "

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -274,6 +275,9 @@ TEST_F(Cli, WithoutDestinationRenamesInPlace)
 // run says so, exits 4 and, even with --delete-source, removes nothing.
 TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
 {
+    const std::string message = "vantrel-cli: no images found: the DICOMDIR file '" + Src() +
+                                "/DICOMDIR' lists no image files, or it cannot be read.\n"
+                                "Nothing was copied, moved or removed.\n";
     const std::string empty = ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm");
     for (const std::string& dicomDir : {empty, std::string("not a DICOMDIR")}) {
         fixtures::WriteBytes(Src() + "/DICOMDIR", dicomDir);
@@ -286,7 +290,6 @@ TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
             const CliResult result = RunCli(args);
             EXPECT_EQ(result.exitCode, 4);
             // The toolkit may first say what it could not parse.
-            const std::string message = std::string(Messages::kNothingToTransfer) + "\n";
             EXPECT_EQ(result.err.rfind("Working...\n", 0), 0u) << result.err;
             ASSERT_GE(result.err.size(), message.size());
             EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
@@ -297,23 +300,78 @@ TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
         const CliResult plan = RunCli({"--dry-run", Src(), Dest()});
         EXPECT_EQ(plan.exitCode, 4);
         EXPECT_EQ(plan.out, "");
+        ASSERT_GE(plan.err.size(), message.size());
+        EXPECT_EQ(plan.err.substr(plan.err.size() - message.size()), message);
     }
 }
 
-// A DICOMDIR the user cannot read is no DICOMDIR: nothing runs, nothing goes.
-TEST_F(Cli, UnreadableDicomDirIsRefused)
+struct UnreadableCase
+{
+    const char* label;
+    // Puts an entry that would be the DICOMDIR into `src`, in place of the
+    // set's own; returns its name.
+    std::string (*prepare)(const std::string& src);
+    std::string reason; // why it cannot be read
+    bool asNobody;
+};
+
+inline void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliUnreadableDicomDir : public Cli, public ::testing::WithParamInterface<UnreadableCase>
+{};
+
+// A DICOMDIR there but not to be read is refused, saying which file and why
+// (not that there is none): exit 2, nothing runs, nothing goes.
+TEST_P(CliUnreadableDicomDir, IsRefusedSayingWhy)
 {
     ASSERT_EQ(::chmod(m_work.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(Src().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(Dest().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0200), 0);
-    const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, true);
+    const std::string name = GetParam().prepare(Src());
+    const std::vector<std::string> sourceBefore = ListTree(Src());
+    const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, GetParam().asNobody);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "vantrel-cli: '" + Src() + "': No DICOMDIR file in the source path.\n");
-    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0644), 0);
-    ExpectSourceIntact();
+    EXPECT_EQ(result.err, "vantrel-cli: the DICOMDIR file '" + Src() + "/" + name +
+                              "' cannot be read: " + GetParam().reason + ".\n");
+    EXPECT_EQ(ListTree(Src()), sourceBefore);
     EXPECT_TRUE(ListTree(Dest()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUnreadableDicomDir,
+                         ::testing::Values(
+                             // Root reads any file: the run drops to the user "nobody".
+                             UnreadableCase{"NoReadPermission",
+                                            [](const std::string& src) {
+                                                ::chmod((src + "/DICOMDIR").c_str(), 0200);
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "Permission denied", true},
+                             UnreadableCase{"LowerCaseWithoutReadPermission",
+                                            [](const std::string& src) {
+                                                ::rename((src + "/DICOMDIR").c_str(), (src + "/dicomdir").c_str());
+                                                ::chmod((src + "/dicomdir").c_str(), 0200);
+                                                return std::string("dicomdir");
+                                            },
+                                            "Permission denied", true},
+                             UnreadableCase{"LinkToNothing",
+                                            [](const std::string& src) {
+                                                ::unlink((src + "/DICOMDIR").c_str());
+                                                ::symlink("DICOMDIR.gone", (src + "/DICOMDIR").c_str());
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "No such file or directory", false},
+                             // Read, it could hold the run for ever.
+                             UnreadableCase{"Pipe",
+                                            [](const std::string& src) {
+                                                ::unlink((src + "/DICOMDIR").c_str());
+                                                ::mkfifo((src + "/DICOMDIR").c_str(), 0644);
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "it is not a regular file", false}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& param) { return param.param.label; });
 
 // The set's images lie two folders deep: the emptied sub-folders keep the
 // top folders from being removed.
@@ -597,12 +655,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Errors before a run name the program and the folder they are about.
         UsageCase{"NoDicomDir", {"@/dest"}, "vantrel-cli: '@/dest': No DICOMDIR file in the source path.\n"},
-        UsageCase{"SourceMissing",
-                  {"@/missing", "@/dest"},
-                  "vantrel-cli: '@/missing': No DICOMDIR file in the source path.\n"},
+        UsageCase{"SourceMissing", {"@/missing", "@/dest"}, "vantrel-cli: source folder '@/missing' does not exist.\n"},
         UsageCase{"SourceIsAFile",
                   {"@/bystander.txt", "@/dest"},
-                  "vantrel-cli: '@/bystander.txt': No DICOMDIR file in the source path.\n"},
+                  "vantrel-cli: source folder '@/bystander.txt' is not a folder.\n"},
         UsageCase{"NoArguments", {}, "vantrel-cli: missing SOURCE folder\nUsage: vantrel-cli"},
         UsageCase{"UnknownLongOption", {"--bogus", "@/src"}, "vantrel-cli: unknown option '--bogus'\nUsage:"},
         UsageCase{"UnknownShortOption", {"-x", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
@@ -617,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
         // After "--" an option's name is a folder's.
         UsageCase{"OptionNameAfterDoubleDash",
                   {"--", "--dry-run"},
-                  "vantrel-cli: '--dry-run': No DICOMDIR file in the source path.\n"},
+                  "vantrel-cli: source folder '--dry-run' does not exist.\n"},
         // The set is there, and stays whole.
         UsageCase{"DeleteSourceByShortName",
                   {"-D", "@/src", "@/dest"},
@@ -702,6 +758,7 @@ struct DestinationCase
     std::string (*prepare)(const TempDir& work);
     std::string warning; // on stderr; "@" stands for the destination
     bool asNobody;
+    const char* details = nullptr; // a regular expression stderr must also match
 };
 
 inline void PrintTo(const DestinationCase& c, std::ostream* os)
@@ -724,6 +781,9 @@ TEST_P(CliDryRunDestination, IsWarnedOfWithExitFive)
     std::string warning = GetParam().warning;
     warning.replace(warning.find('@'), 1, dest);
     EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+    if (GetParam().details) {
+        EXPECT_TRUE(std::regex_search(result.err, std::regex(GetParam().details))) << result.err;
+    }
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
 }
 
@@ -752,8 +812,10 @@ INSTANTIATE_TEST_SUITE_P(
                                           ::truncate((work / "src/77654033/CR1/6154").c_str(), free + (off_t(1) << 30));
                                           return work / "dest";
                                       },
-                                      "vantrel-cli: destination folder '@' lacks the free space for the copies",
-                                      false}),
+                                      "vantrel-cli: destination folder '@' lacks the free space for the copies", false,
+                                      // More than a gigabyte, in the unit a file manager would show.
+                                      "for the copies: they need [0-9]+\\.[0-9] [GTPE]B, with [0-9]+\\.[0-9] [kMGTPE]B "
+                                      "free\\.\n"}),
     [](const ::testing::TestParamInfo<DestinationCase>& param) { return param.param.label; });
 
 // Images that are only renamed need no space: a move within the file system.
