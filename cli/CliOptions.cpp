@@ -227,7 +227,9 @@ std::string CliUsage(const char* program, bool full)
              "Existing files are never overwritten.\n"
              "\n"
              "Exit status:\n";
-    for (const ExitStatusHelp& status : kExitStatusHelp)
-        usage += Wrap("  " + std::to_string(static_cast<int>(status.status)) + "  ", status.meaning, 5);
+    for (const ExitStatusHelp& status : kExitStatusHelp) {
+        const std::string lead = "  " + std::to_string(static_cast<int>(status.status)) + "  ";
+        usage += Wrap(lead, status.meaning, lead.size());
+    }
     return usage;
 }

@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "ExitStatus.h"
 #include "TerminalFeedback.h"
+#include "UserStop.h"
 
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
@@ -14,6 +15,7 @@
 #include "res/VersionInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,14 +96,38 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
     return destinationFails || collisions > 0 || tooLong > 0 ? kExitPlanCollides : kExitOk;
 }
 
-// A run's feedback on the error stream, with the command line's own
-// wording where the engine's names no file.
+// A run's feedback on the error stream, with what only the command line
+// does: its own wording where the engine's names no file, and the stop that
+// a Ctrl+C asks for.
 class RunTerminalFeedback : public TerminalFeedback
 {
 public:
     RunTerminalFeedback(std::FILE* err, bool everyStatus, const char* program, std::string dicomDir)
-        : TerminalFeedback(err, everyStatus, program), m_program(program), m_dicomDir(std::move(dicomDir))
+        : TerminalFeedback(err, everyStatus, program), m_err(err), m_program(program), m_dicomDir(std::move(dicomDir))
     {
+    }
+    // Nothing acts on a Ctrl+C any more.
+    ~RunTerminalFeedback() override { StopWatchingForUserStop(); }
+    RunTerminalFeedback(const RunTerminalFeedback&) = delete;
+    RunTerminalFeedback& operator=(const RunTerminalFeedback&) = delete;
+
+    void ShowStatus(const std::string& text) override
+    {
+        int image = 0;
+        int count = 0;
+        if (std::sscanf(text.c_str(), StatusTexts::kWorkingFile, &image, &count) == 2) {
+            // Until the first image is about to be transferred nothing has
+            // changed, and a Ctrl+C ends the program at once, as it always did.
+            // Watched before the status is shown, so that whoever sees it may
+            // ask for the stop.
+            if (!m_watching) {
+                WatchForUserStop();
+                m_watching = true;
+            } else if (UserAskedToStop()) {
+                StopBefore(image, count);
+            }
+        }
+        TerminalFeedback::ShowStatus(text);
     }
 
     void ShowError(const std::string& text, const std::string& details) override
@@ -111,8 +137,26 @@ public:
     }
 
 private:
+    // Ends the program before the image `image` (counted from 0, as the
+    // progress counts) of `count`, so that no copy is cut off. The engine's
+    // transfer cannot be cancelled: ending the process is what the Ctrl+C
+    // did before, only now between two images. Copies that still wait for
+    // their names end with the process, as at any other end of it, so the
+    // message does not count the images in place.
+    [[noreturn]] void StopBefore(int image, int count)
+    {
+        Finish();
+        platform::WriteText(m_err, std::string(m_program) + ": stopped by the user at image " +
+                                       std::to_string(image + 1) + " of " + std::to_string(count) +
+                                       ". Run the same command again to finish.\n");
+        std::fflush(nullptr);
+        std::_Exit(kExitStoppedByUser);
+    }
+
+    std::FILE* m_err;
     const char* m_program;
     std::string m_dicomDir;
+    bool m_watching = false;
 };
 
 int ExitStatusOf(RunOutcome outcome)

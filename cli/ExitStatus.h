@@ -10,6 +10,8 @@ enum ExitStatus
     kExitNotRemoved = 3,
     kExitNothingToTransfer = 4,
     kExitPlanCollides = 5,
+    // As a shell reports a program that SIGINT ended: 128 + 2.
+    kExitStoppedByUser = 130,
 };
 
 struct ExitStatusHelp
@@ -26,4 +28,6 @@ inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken or their names too long, or the destination "
                         "folder cannot take the images; the run would stop there"},
+    {kExitStoppedByUser, "stopped by the user (Ctrl+C) between two images; the same command, run again, finishes "
+                         "the run"},
 };

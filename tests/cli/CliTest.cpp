@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -896,4 +898,84 @@ TEST_F(Cli, UnreadableHeaderIsOneLineNamingTheImage)
     const CliResult verbose = RunCli({"--verbose", "--dry-run", Src(), m_work / "dest"});
     EXPECT_FALSE(toolkitLines(verbose.err).empty()) << verbose.err;
     EXPECT_EQ(ourLines(verbose.err).size(), 1u) << verbose.err;
+}
+
+// Ctrl+C during a transfer: the program stops between two images, says at
+// which one and exits 130. It is stopped after its first progress line,
+// through a pipe of one page that the test does not read meanwhile: the run
+// cannot get more than a page of lines ahead of the signal, wherever it comes.
+TEST(CliStop, CtrlCSaysWhereTheRunStoppedAndExits130)
+{
+    TempDir dir;
+    constexpr int kImages = 400;
+    std::vector<fixtures::FileSetImage> images;
+    for (int i = 0; i < kImages; ++i) {
+        fixtures::ImageHeader header;
+        header.instanceNumber = std::to_string(i + 1);
+        images.push_back({"IM" + std::to_string(i), header});
+    }
+    fixtures::WriteFileSet(dir / "set", images);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const std::vector<std::string> sourceBefore = ListTree(dir / "set");
+
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    ASSERT_GT(::fcntl(errPipe[0], F_SETPIPE_SZ, 4096), 0);
+    const std::string set = dir / "set";
+    const std::string out = dir / "out";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(errPipe[1], 2) < 0)
+            ::_exit(126);
+        ::close(errPipe[0]);
+        ::execl(VANTREL_CLI, VANTREL_CLI, "--verbose", set.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(errPipe[1]);
+
+    std::string err;
+    bool signalled = false;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<std::size_t>(n));
+        if (!signalled && err.find("Working... (file 0/400)\n") != std::string::npos) {
+            ASSERT_EQ(::kill(pid, SIGINT), 0);
+            signalled = true;
+        }
+    }
+    ::close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(signalled) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+
+    // The last progress line shows the image before the one it stopped at.
+    const std::vector<std::string> lines = Lines(err);
+    ASSERT_GE(lines.size(), 2u) << err;
+    std::smatch stop;
+    ASSERT_TRUE(std::regex_match(lines.back(), stop,
+                                 std::regex("vantrel-cli: stopped by the user at image ([0-9]+) of 400\\. "
+                                            "Run the same command again to finish\\.")))
+        << err;
+    const int at = std::stoi(stop[1]);
+    EXPECT_GE(at, 2);
+    EXPECT_LT(at, kImages);
+    EXPECT_EQ(lines[lines.size() - 2], "Working... (file " + std::to_string(at - 2) + "/400)");
+
+    // No image from the one it stopped at on is there, and none is cut off.
+    std::size_t named = 0;
+    for (const std::string& name : ListTree(out)) {
+        if (name[0] == '.')
+            continue; // a copy that waited for its name
+        int instance = 0;
+        ASSERT_EQ(std::sscanf(name.c_str(), "DOE_JOHN.MR.HEAD.1.%3d.IMA", &instance), 1) << name;
+        EXPECT_LT(instance, at) << name;
+        EXPECT_EQ(ReadBytes(out + "/" + name), ReadBytes(set + "/IM" + std::to_string(instance - 1))) << name;
+        ++named;
+    }
+    EXPECT_LT(named, static_cast<std::size_t>(at));
+    EXPECT_EQ(ListTree(set), sourceBefore);
 }
