@@ -17,12 +17,18 @@ struct OptionDeclaration
     const char* longName;
     bool CliOptions::*flag;
     const char* help;
+    // For an option that does harm when given by mistake: what it does, as
+    // the reason it is taken only as its whole long name. Its short name and
+    // the beginnings of its long name are then refused, naming it, so that
+    // no slip of a key or of the letter case (-D for -d) can reach it.
+    const char* inFullOnlyBecauseIt = nullptr;
 };
 
 const OptionDeclaration kOptions[] = {
     {'d', "date", &CliOptions::useDate, "put the series date (YYYY-MM-DD) into each name"},
     {'D', "delete-source", &CliOptions::deleteSource,
-     "move the images, then delete the DICOMDIR and the emptied files and folders they came from"},
+     "move the images, then delete the DICOMDIR and the emptied files and folders they came from",
+     "deletes the source files"},
     {'n', "dry-run", &CliOptions::dryRun,
      "change nothing; print each source path, a TAB and its destination path, and warn about destinations "
      "that are already taken, names too long for the destination, and a destination folder that is missing, "
@@ -74,9 +80,18 @@ const OptionDeclaration* FindShort(char name)
     return nullptr;
 }
 
+// The refusal of `given`, a short name or a beginning of the long name of
+// `option`, which is taken only as its whole long name.
+std::string NotInFull(const std::string& given, const OptionDeclaration& option)
+{
+    return "option '" + given + "' is not accepted: --" + option.longName + " " + option.inFullOnlyBecauseIt +
+           ", so it must be spelled out in full";
+}
+
 // The option that `name` (the text after "--", without any "=value") names:
 // its whole long name, or a beginning that only one long name has. Sets
-// `error` when there is none, or more than one.
+// `error` when there is none, or more than one, or when the one it begins
+// is taken only in full.
 const OptionDeclaration* FindLong(const std::string& name, std::string& error)
 {
     std::vector<const OptionDeclaration*> candidates;
@@ -86,9 +101,11 @@ const OptionDeclaration* FindLong(const std::string& name, std::string& error)
         if (!name.empty() && std::string(declared.longName).compare(0, name.size(), name) == 0)
             candidates.push_back(&declared);
     }
-    if (candidates.size() == 1)
+    if (candidates.size() == 1 && !candidates.front()->inFullOnlyBecauseIt)
         return candidates.front();
-    if (candidates.empty()) {
+    if (candidates.size() == 1) {
+        error = NotInFull("--" + name, *candidates.front());
+    } else if (candidates.empty()) {
         error = "unknown option '--" + name + "'";
     } else {
         error = "option '--" + name + "' is ambiguous; possibilities:";
@@ -119,6 +136,10 @@ bool TakeOption(const std::string& argument, CliOptions& options, std::string& e
         const OptionDeclaration* found = FindShort(argument[i]);
         if (!found) {
             error = std::string("unknown option '-") + argument[i] + "'";
+            return false;
+        }
+        if (found->inFullOnlyBecauseIt) {
+            error = NotInFull(std::string("-") + argument[i], *found);
             return false;
         }
         options.*(found->flag) = true;
@@ -188,9 +209,16 @@ std::string CliUsage(const char* program, bool full)
              "among the folders; '--' ends them.\n"
              "\n";
     for (const OptionDeclaration& declared : kOptions) {
-        std::string lead = std::string("  -") + declared.shortName + ", --" + declared.longName;
+        // An option taken only in full shows no short name, and says so.
+        std::string lead = declared.inFullOnlyBecauseIt
+                               ? std::string("      --") + declared.longName
+                               : std::string("  -") + declared.shortName + ", --" + declared.longName;
         lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
-        usage += Wrap(lead, declared.help, kHelpColumn);
+        std::string help = declared.help;
+        if (declared.inFullOnlyBecauseIt)
+            help +=
+                std::string("; taken only when spelled out in full, never as -") + declared.shortName + " or shortened";
+        usage += Wrap(lead, help, kHelpColumn);
     }
     if (const std::string helpSwitch = platform::SystemHelpSwitch(); !helpSwitch.empty())
         usage += Wrap(("  " + helpSwitch).append(kHelpColumn - 2 - helpSwitch.size(), ' '), "the same as --help",
@@ -199,7 +227,9 @@ std::string CliUsage(const char* program, bool full)
              "Existing files are never overwritten.\n"
              "\n"
              "Exit status:\n";
-    for (const ExitStatusHelp& status : kExitStatusHelp)
-        usage += Wrap("  " + std::to_string(static_cast<int>(status.status)) + "  ", status.meaning, 5);
+    for (const ExitStatusHelp& status : kExitStatusHelp) {
+        const std::string lead = "  " + std::to_string(static_cast<int>(status.status)) + "  ";
+        usage += Wrap(lead, status.meaning, lead.size());
+    }
     return usage;
 }

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // vantrel-cli: the run engine without a window, for scripts and servers.
 #include "CliProgram.h"
+#include "ByteSize.h"
 #include "CliOptions.h"
 #include "ExitStatus.h"
 #include "PlanReport.h"
 #include "TerminalFeedback.h"
+#include "UserStop.h"
 
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 #include "platform/ConsoleText.h"
+#include "platform/FileServices.h"
 #include "res/VersionInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +26,14 @@ namespace {
 std::string Quoted(const std::string& folder)
 {
     return "'" + folder + "'";
+}
+
+// The engine's "No images found" names no file; a script's log needs to
+// say which file set it was about.
+std::string NothingToTransferText(const char* program, const std::string& dicomDir)
+{
+    return std::string(program) + ": no images found: the DICOMDIR file " + Quoted(dicomDir) +
+           " lists no image files, or it cannot be read.\nNothing was copied, moved or removed.";
 }
 
 // Warns on `err` of what in the destination folder would stop the real run.
@@ -35,8 +48,8 @@ bool WarnOfDestination(const DestinationCheck& check, const std::string& folder,
         platform::WriteText(err, prefix + " is not writable.\n");
     if (check.lacksSpace)
         platform::WriteText(err, prefix + " lacks the free space for the copies: they need " +
-                                     std::to_string(check.neededBytes) + " bytes, " +
-                                     std::to_string(check.availableBytes) + " are free.\n");
+                                     ByteSizeText(check.neededBytes, Rounding::Up) + ", with " +
+                                     ByteSizeText(check.availableBytes, Rounding::Down) + " free.\n");
     return !check.Passes();
 }
 
@@ -62,7 +75,7 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
         if (!transfer.headerProblem.empty())
             platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
     if (plan.empty()) {
-        std::fprintf(err, "%s: %s\n", program, Messages::kNothingToTransfer);
+        platform::WriteText(err, NothingToTransferText(program, settings.m_dicomDirPath) + "\n");
         return kExitNothingToTransfer;
     }
     if (const std::size_t done = run.CountDone(); done > 0)
@@ -77,6 +90,69 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
     const bool blocked = WriteBlocks(run, program, err);
     return destinationFails || blocked || tooLong > 0 ? kExitPlanCollides : kExitOk;
 }
+
+// A run's feedback on the error stream, with what only the command line
+// does: its own wording where the engine's names no file, and the stop that
+// a Ctrl+C asks for.
+class RunTerminalFeedback : public TerminalFeedback
+{
+public:
+    RunTerminalFeedback(std::FILE* err, bool everyStatus, const char* program, std::string dicomDir)
+        : TerminalFeedback(err, everyStatus, program), m_err(err), m_program(program), m_dicomDir(std::move(dicomDir))
+    {
+    }
+    // Nothing acts on a Ctrl+C any more.
+    ~RunTerminalFeedback() override { StopWatchingForUserStop(); }
+    RunTerminalFeedback(const RunTerminalFeedback&) = delete;
+    RunTerminalFeedback& operator=(const RunTerminalFeedback&) = delete;
+
+    void ShowStatus(const std::string& text) override
+    {
+        int image = 0;
+        int count = 0;
+        if (std::sscanf(text.c_str(), StatusTexts::kWorkingFile, &image, &count) == 2) {
+            // Until the first image is about to be transferred nothing has
+            // changed, and a Ctrl+C ends the program at once, as it always did.
+            // Watched before the status is shown, so that whoever sees it may
+            // ask for the stop.
+            if (!m_watching) {
+                WatchForUserStop();
+                m_watching = true;
+            } else if (UserAskedToStop()) {
+                StopBefore(image, count);
+            }
+        }
+        TerminalFeedback::ShowStatus(text);
+    }
+
+    void ShowError(const std::string& text, const std::string& details) override
+    {
+        TerminalFeedback::ShowError(
+            text == Messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text, details);
+    }
+
+private:
+    // Ends the program before the image `image` (counted from 0, as the
+    // progress counts) of `count`, so that no copy is cut off. The engine's
+    // transfer cannot be cancelled: ending the process is what the Ctrl+C
+    // did before, only now between two images. Copies that still wait for
+    // their names end with the process, as at any other end of it, so the
+    // message does not count the images in place.
+    [[noreturn]] void StopBefore(int image, int count)
+    {
+        Finish();
+        platform::WriteText(m_err, std::string(m_program) + ": stopped by the user at image " +
+                                       std::to_string(image + 1) + " of " + std::to_string(count) +
+                                       ". Run the same command again to finish.\n");
+        std::fflush(nullptr);
+        std::_Exit(kExitStoppedByUser);
+    }
+
+    std::FILE* m_err;
+    const char* m_program;
+    std::string m_dicomDir;
+    bool m_watching = false;
+};
 
 int ExitStatusOf(RunOutcome outcome)
 {
@@ -123,9 +199,28 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         platform::WriteText(err, std::string(program) + ": " + problem + "\n");
         return kExitUsage;
     }
+    // The engine finds no DICOMDIR where there is no folder either; the user
+    // is told which it is.
+    switch (platform::GetFileKind(options.source, true)) {
+    case platform::FileKind::Directory: break;
+    case platform::FileKind::Missing:
+        platform::WriteText(err,
+                            std::string(program) + ": source folder " + Quoted(options.source) + " does not exist.\n");
+        return kExitUsage;
+    default:
+        platform::WriteText(err,
+                            std::string(program) + ": source folder " + Quoted(options.source) + " is not a folder.\n");
+        return kExitUsage;
+    }
     RunSettings settings{options.source, options.destination, std::string(), options.useDate, options.deleteSource};
     if (!RenameService::MakeSettings(settings, problem)) {
-        platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
+        std::string reason;
+        const std::string unreadable = RenameService::FindUnreadableDicomDir(options.source, reason);
+        if (!unreadable.empty())
+            platform::WriteText(err, std::string(program) + ": the DICOMDIR file " + Quoted(unreadable) +
+                                         " cannot be read: " + reason + ".\n");
+        else
+            platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
         return kExitUsage;
     }
 
@@ -133,7 +228,7 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
 
     RenameService service;
-    TerminalFeedback feedback(err, options.verbose, program);
+    RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
     feedback.ShowStatus(StatusTexts::kWorking);
     const RunOutcome outcome = service.Run(settings, feedback);
     feedback.Finish();

@@ -10,6 +10,8 @@ enum ExitStatus
     kExitNotRemoved = 3,
     kExitNothingToTransfer = 4,
     kExitPlanCollides = 5,
+    // As a shell reports a program that SIGINT ended: 128 + 2.
+    kExitStoppedByUser = 130,
 };
 
 struct ExitStatusHelp
@@ -22,9 +24,11 @@ inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
     {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved, or the run did not "
                            "start, as a destination was taken or a source was gone: nothing was changed"},
-    {kExitUsage, "usage error, no readable DICOMDIR, or no DICOM data dictionary"},
+    {kExitUsage, "usage error, no source folder, no readable DICOMDIR, or no DICOM data dictionary"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken, sources gone or names too long, or the "
                         "destination folder cannot take the images; the run would not start or would stop"},
+    {kExitStoppedByUser, "stopped by the user (Ctrl+C) between two images; the same command, run again, finishes "
+                         "the run"},
 };

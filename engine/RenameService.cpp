@@ -10,6 +10,7 @@
 
 #include "platform/FileServices.h"
 #include "platform/FileSystemInfo.h"
+#include "platform/PathJoin.h"
 
 RenameService::RenameService() : m_renameJob(std::make_unique<CRenameJob>())
 {
@@ -33,6 +34,34 @@ bool RenameService::ToolkitReady(std::string& problem)
 std::string RenameService::FindDicomDir(const std::string& folder)
 {
     return fileset::FindDicomDir(folder);
+}
+
+std::string RenameService::FindUnreadableDicomDir(const std::string& folder, std::string& reason)
+{
+    if (folder.empty())
+        return std::string();
+    // The entries FindDicomDir looks at, in its order.
+    std::vector<std::string> entries = {platform::JoinPath(folder, "DICOMDIR")};
+    for (const std::string& name : platform::ListFolder(folder))
+        if (fileset::MatchKey(name) == "DICOMDIR")
+            entries.push_back(platform::JoinPath(folder, name));
+    for (const std::string& path : entries) {
+        if (platform::GetFileKind(path) == platform::FileKind::Missing)
+            continue; // no such entry
+        switch (platform::GetFileKind(path, true)) {
+        case platform::FileKind::Directory: continue;
+        case platform::FileKind::Regular:
+            if (platform::OpensForReading(path))
+                continue;
+            reason = platform::LastErrorText();
+            return path;
+        case platform::FileKind::Missing: // a link that leads nowhere
+            reason = platform::LastErrorText();
+            return path;
+        default: reason = "it is not a regular file"; return path;
+        }
+    }
+    return std::string();
 }
 
 bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)

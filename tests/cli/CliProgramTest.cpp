@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // vantrel-cli in-process: its options and exit statuses, called as a
 // library with its output caught in files, on real file sets.
+#include "ByteSize.h"
 #include "CliOptions.h"
 #include "CliProgram.h"
 #include "ExitStatus.h"
@@ -136,9 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"OptionsBeforeBetweenAndAfter",
                     {"--date", "in", "-n", "out", "--verbose"},
                     {true, false, true, true, false, false, "in", "out"}},
-        OptionsCase{"ShortOptionsTogether", {"-dDn", "in"}, {true, true, true, false, false, false, "in", "in"}},
+        OptionsCase{"ShortOptionsTogether", {"-dnv", "in"}, {true, false, true, true, false, false, "in", "in"}},
         OptionsCase{"UniqueBeginningOfALongName",
-                    {"--del", "--dry", "in"},
+                    {"--da", "--dry", "--verb", "in"},
+                    {true, false, true, true, false, false, "in", "in"}},
+        OptionsCase{"DeleteSourceSpelledOutInFull",
+                    {"-n", "--delete-source", "in"},
                     {false, true, true, false, false, false, "in", "in"}},
         OptionsCase{"DoubleDashEndsTheOptions",
                     {"-n", "--", "-in", "--date"},
@@ -189,6 +193,28 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"--d", "in"},
                                       "option '--d' is ambiguous; possibilities: '--date' '--delete-source' "
                                       "'--dry-run'"},
+                      // The option that deletes the sources is taken only in full:
+                      // neither its short name, one key from -d, nor any shortening.
+                      OptionErrorCase{"DeleteSourceByShortName",
+                                      {"-D", "in"},
+                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                                      "must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceAmongShortOptions",
+                                      {"-nD", "in"},
+                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                                      "must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceShortened",
+                                      {"in", "--del"},
+                                      "option '--del' is not accepted: --delete-source deletes the source files, so "
+                                      "it must be spelled out in full"},
+                      OptionErrorCase{"DeleteSourceShortOfItsLastLetter",
+                                      {"--delete-sourc", "in"},
+                                      "option '--delete-sourc' is not accepted: --delete-source deletes the source "
+                                      "files, so it must be spelled out in full"},
+                      // Names keep their letter case.
+                      OptionErrorCase{"ShortNameInAnotherCase", {"-N", "in"}, "unknown option '-N'"},
+                      OptionErrorCase{
+                          "LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
                       OptionErrorCase{"ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more'"},
                       OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
     [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
@@ -229,7 +255,7 @@ struct StatusCase
     bool firstNameTaken; // the destination holds the first image's name already
     int status;
     std::size_t outLines;
-    std::string errEnd; // what standard error ends with
+    std::string errEnd; // what standard error ends with; "@" stands for the work folder
 };
 
 inline void PrintTo(const StatusCase& c, std::ostream* os)
@@ -260,8 +286,11 @@ TEST_P(CliExitStatus, SaysHowThePlanOrRunEnded)
     const Result result = RunProgram(args);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(LineCount(result.out), c.outLines) << result.out;
-    ASSERT_GE(result.err.size(), c.errEnd.size()) << result.err;
-    EXPECT_EQ(result.err.substr(result.err.size() - c.errEnd.size()), c.errEnd) << result.err;
+    std::string errEnd = c.errEnd;
+    if (const std::size_t at = errEnd.find('@'); at != std::string::npos)
+        errEnd.replace(at, 1, dir.Path());
+    ASSERT_GE(result.err.size(), errEnd.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - errEnd.size()), errEnd) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  kExitNothingToTransfer,
                                  0,
-                                 std::string("vantrel-cli: ") + Messages::kNothingToTransfer + "\n"},
+                                 "vantrel-cli: no images found: the DICOMDIR file '@/src/DICOMDIR' lists no image "
+                                 "files, or it cannot be read.\nNothing was copied, moved or removed.\n"},
                       StatusCase{"RunOk", {}, false, false, false, kExitOk, 0, "Working... (file 1/2)\n"},
                       StatusCase{"RunThatWouldClash",
                                  {},
@@ -293,13 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  0,
                                  "). A file of this name is already in the destination folder.\n"},
                       StatusCase{"RunOfNothing",
-                                 {"-D"},
+                                 {"--delete-source"},
                                  true,
                                  false,
                                  false,
                                  kExitNothingToTransfer,
                                  0,
-                                 "Nothing was copied, moved or removed.\n"},
+                                 "Working...\nvantrel-cli: no images found: the DICOMDIR file '@/src/DICOMDIR' lists "
+                                 "no image files, or it cannot be read.\nNothing was copied, moved or removed.\n"},
                       StatusCase{"SourcesLeft",
                                  {"--delete-source"},
                                  false,
@@ -318,4 +349,64 @@ TEST(CliProgram, SourceWithoutDicomDirIsAUsageError)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vantrel-cli: '" + dir.Path() + "': " + Messages::kNoDicomDir + "\n");
     EXPECT_TRUE(ListTree(dir.Path()).empty());
+
+    // A folder of that name is no DICOMDIR, not one that cannot be read.
+    std::filesystem::create_directory(std::filesystem::u8path(dir / "DICOMDIR"));
+    const Result folder = RunProgram({"--dry-run", dir.Path()});
+    EXPECT_EQ(folder.status, kExitUsage);
+    EXPECT_EQ(folder.err, "vantrel-cli: '" + dir.Path() + "': " + Messages::kNoDicomDir + "\n");
 }
+
+// The option that deletes the sources, given by its short name or
+// shortened, is refused before anything is read: the set stays whole.
+TEST(CliProgram, DeleteSourceNotSpelledOutRemovesNothing)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "src", {{"IM0", Img("1", "1")}, {"IM1", Img("1", "2")}});
+    const std::vector<std::string> before = ListTree(dir.Path());
+    for (const char* option : {"-D", "--delete", "-dD"}) {
+        const Result result = RunProgram({option, dir / "src"});
+        EXPECT_EQ(result.status, kExitUsage) << option;
+        EXPECT_EQ(ListTree(dir.Path()), before) << option;
+    }
+}
+
+struct ByteSizeCase
+{
+    std::uint64_t bytes;
+    Rounding rounding;
+    const char* text;
+};
+
+inline void PrintTo(const ByteSizeCase& c, std::ostream* os)
+{
+    *os << c.bytes << (c.rounding == Rounding::Up ? " up" : " down");
+}
+
+class CliByteSize : public ::testing::TestWithParam<ByteSizeCase>
+{};
+
+TEST_P(CliByteSize, ShowsOneDecimalOfADecimalUnit)
+{
+    EXPECT_EQ(ByteSizeText(GetParam().bytes, GetParam().rounding), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliByteSize,
+    ::testing::Values(
+        ByteSizeCase{0, Rounding::Down, "0 bytes"}, ByteSizeCase{1, Rounding::Up, "1 byte"},
+        ByteSizeCase{999, Rounding::Up, "999 bytes"}, ByteSizeCase{1000, Rounding::Down, "1.0 kB"},
+        // A need just above a round size is not shown as that size,
+        // nor free space just below it.
+        ByteSizeCase{1'200'000'001, Rounding::Up, "1.3 GB"}, ByteSizeCase{1'200'000'000, Rounding::Down, "1.2 GB"},
+        ByteSizeCase{1001, Rounding::Up, "1.1 kB"}, ByteSizeCase{1099, Rounding::Down, "1.0 kB"},
+        ByteSizeCase{350'000'000, Rounding::Down, "350.0 MB"}, ByteSizeCase{350'000'000, Rounding::Up, "350.0 MB"},
+        ByteSizeCase{1'234'567'890, Rounding::Up, "1.3 GB"}, ByteSizeCase{1'234'567'890, Rounding::Down, "1.2 GB"},
+        // Rounded up to 1000.0 of a unit, it is shown in the next.
+        ByteSizeCase{999'950'001, Rounding::Up, "1.0 GB"}, ByteSizeCase{999'999'999, Rounding::Down, "999.9 MB"},
+        ByteSizeCase{999'999, Rounding::Up, "1.0 MB"}, ByteSizeCase{4'000'000'000'000, Rounding::Down, "4.0 TB"},
+        ByteSizeCase{18'446'744'073'709'551'615u, Rounding::Up, "18.5 EB"},
+        ByteSizeCase{18'446'744'073'709'551'615u, Rounding::Down, "18.4 EB"}),
+    [](const ::testing::TestParamInfo<ByteSizeCase>& param) {
+        return std::to_string(param.param.bytes) + (param.param.rounding == Rounding::Up ? "Up" : "Down");
+    });

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -274,6 +277,9 @@ TEST_F(Cli, WithoutDestinationRenamesInPlace)
 // run says so, exits 4 and, even with --delete-source, removes nothing.
 TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
 {
+    const std::string message = "vantrel-cli: no images found: the DICOMDIR file '" + Src() +
+                                "/DICOMDIR' lists no image files, or it cannot be read.\n"
+                                "Nothing was copied, moved or removed.\n";
     const std::string empty = ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR-empty.dcm");
     for (const std::string& dicomDir : {empty, std::string("not a DICOMDIR")}) {
         fixtures::WriteBytes(Src() + "/DICOMDIR", dicomDir);
@@ -286,7 +292,6 @@ TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
             const CliResult result = RunCli(args);
             EXPECT_EQ(result.exitCode, 4);
             // The toolkit may first say what it could not parse.
-            const std::string message = std::string(Messages::kNothingToTransfer) + "\n";
             EXPECT_EQ(result.err.rfind("Working...\n", 0), 0u) << result.err;
             ASSERT_GE(result.err.size(), message.size());
             EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message);
@@ -297,23 +302,78 @@ TEST_F(Cli, DicomDirWithoutImagesChangesNothingAndExitsFour)
         const CliResult plan = RunCli({"--dry-run", Src(), Dest()});
         EXPECT_EQ(plan.exitCode, 4);
         EXPECT_EQ(plan.out, "");
+        ASSERT_GE(plan.err.size(), message.size());
+        EXPECT_EQ(plan.err.substr(plan.err.size() - message.size()), message);
     }
 }
 
-// A DICOMDIR the user cannot read is no DICOMDIR: nothing runs, nothing goes.
-TEST_F(Cli, UnreadableDicomDirIsRefused)
+struct UnreadableCase
+{
+    const char* label;
+    // Puts an entry that would be the DICOMDIR into `src`, in place of the
+    // set's own; returns its name.
+    std::string (*prepare)(const std::string& src);
+    std::string reason; // why it cannot be read
+    bool asNobody;
+};
+
+inline void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliUnreadableDicomDir : public Cli, public ::testing::WithParamInterface<UnreadableCase>
+{};
+
+// A DICOMDIR there but not to be read is refused, saying which file and why
+// (not that there is none): exit 2, nothing runs, nothing goes.
+TEST_P(CliUnreadableDicomDir, IsRefusedSayingWhy)
 {
     ASSERT_EQ(::chmod(m_work.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(Src().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(Dest().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0200), 0);
-    const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, true);
+    const std::string name = GetParam().prepare(Src());
+    const std::vector<std::string> sourceBefore = ListTree(Src());
+    const CliResult result = RunCli({"--delete-source", Src(), Dest()}, {}, GetParam().asNobody);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "vantrel-cli: '" + Src() + "': No DICOMDIR file in the source path.\n");
-    ASSERT_EQ(::chmod((Src() + "/DICOMDIR").c_str(), 0644), 0);
-    ExpectSourceIntact();
+    EXPECT_EQ(result.err, "vantrel-cli: the DICOMDIR file '" + Src() + "/" + name +
+                              "' cannot be read: " + GetParam().reason + ".\n");
+    EXPECT_EQ(ListTree(Src()), sourceBefore);
     EXPECT_TRUE(ListTree(Dest()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUnreadableDicomDir,
+                         ::testing::Values(
+                             // Root reads any file: the run drops to the user "nobody".
+                             UnreadableCase{"NoReadPermission",
+                                            [](const std::string& src) {
+                                                ::chmod((src + "/DICOMDIR").c_str(), 0200);
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "Permission denied", true},
+                             UnreadableCase{"LowerCaseWithoutReadPermission",
+                                            [](const std::string& src) {
+                                                ::rename((src + "/DICOMDIR").c_str(), (src + "/dicomdir").c_str());
+                                                ::chmod((src + "/dicomdir").c_str(), 0200);
+                                                return std::string("dicomdir");
+                                            },
+                                            "Permission denied", true},
+                             UnreadableCase{"LinkToNothing",
+                                            [](const std::string& src) {
+                                                ::unlink((src + "/DICOMDIR").c_str());
+                                                ::symlink("DICOMDIR.gone", (src + "/DICOMDIR").c_str());
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "No such file or directory", false},
+                             // Read, it could hold the run for ever.
+                             UnreadableCase{"Pipe",
+                                            [](const std::string& src) {
+                                                ::unlink((src + "/DICOMDIR").c_str());
+                                                ::mkfifo((src + "/DICOMDIR").c_str(), 0644);
+                                                return std::string("DICOMDIR");
+                                            },
+                                            "it is not a regular file", false}),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& param) { return param.param.label; });
 
 // The set's images lie two folders deep: the emptied sub-folders keep the
 // top folders from being removed.
@@ -368,7 +428,7 @@ TEST_F(Cli, DryRunPrintsSourceTabDestinationAndChangesNothing)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(ListTree(m_work.Path()), m_before);
     }
-    const CliResult inPlace = RunCli({"-n", "-D", Src()});
+    const CliResult inPlace = RunCli({"-n", "--delete-source", Src()});
     EXPECT_EQ(inPlace.exitCode, 0);
     EXPECT_EQ(Lines(inPlace.out).front(), Src() + "/77654033/CR1/6154\t" + Src() + "/" + ExpectedNames().front());
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
@@ -600,12 +660,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Errors before a run name the program and the folder they are about.
         UsageCase{"NoDicomDir", {"@/dest"}, "vantrel-cli: '@/dest': No DICOMDIR file in the source path.\n"},
-        UsageCase{"SourceMissing",
-                  {"@/missing", "@/dest"},
-                  "vantrel-cli: '@/missing': No DICOMDIR file in the source path.\n"},
+        UsageCase{"SourceMissing", {"@/missing", "@/dest"}, "vantrel-cli: source folder '@/missing' does not exist.\n"},
         UsageCase{"SourceIsAFile",
                   {"@/bystander.txt", "@/dest"},
-                  "vantrel-cli: '@/bystander.txt': No DICOMDIR file in the source path.\n"},
+                  "vantrel-cli: source folder '@/bystander.txt' is not a folder.\n"},
         UsageCase{"NoArguments", {}, "vantrel-cli: missing SOURCE folder\nUsage: vantrel-cli"},
         UsageCase{"UnknownLongOption", {"--bogus", "@/src"}, "vantrel-cli: unknown option '--bogus'\nUsage:"},
         UsageCase{"UnknownShortOption", {"-x", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
@@ -620,7 +678,16 @@ INSTANTIATE_TEST_SUITE_P(
         // After "--" an option's name is a folder's.
         UsageCase{"OptionNameAfterDoubleDash",
                   {"--", "--dry-run"},
-                  "vantrel-cli: '--dry-run': No DICOMDIR file in the source path.\n"},
+                  "vantrel-cli: source folder '--dry-run' does not exist.\n"},
+        // The set is there, and stays whole.
+        UsageCase{"DeleteSourceByShortName",
+                  {"-D", "@/src", "@/dest"},
+                  "vantrel-cli: option '-D' is not accepted: --delete-source deletes the source files, so it must be "
+                  "spelled out in full\nUsage:"},
+        UsageCase{"DeleteSourceShortened",
+                  {"@/src", "--delete"},
+                  "vantrel-cli: option '--delete' is not accepted: --delete-source deletes the source files, so it "
+                  "must be spelled out in full\nUsage:"},
         UsageCase{"TooManyFolders", {"@/src", "@/dest", "@/other"}, "vantrel-cli: unexpected argument"},
         UsageCase{"EmptySource", {"", "@/dest"}, "vantrel-cli: a folder name cannot be empty"},
         UsageCase{"EmptyDestination", {"@/src", ""}, "vantrel-cli: a folder name cannot be empty"}),
@@ -647,9 +714,10 @@ TEST(CliInfo, UsageLineListsEveryOption)
     ASSERT_EQ(help.exitCode, 0);
     const std::vector<std::string> lines = Lines(help.out);
     ASSERT_FALSE(lines.empty());
+    // "  -d, --date", or "      --delete-source" for an option without a short name.
     std::vector<std::string> described;
     for (const std::string& line : lines)
-        if (line.rfind("  -", 0) == 0 && line.find(", --") == 4)
+        if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
     EXPECT_EQ(described.size(), 6u);
     const CliResult error = RunCli({"--bogus"});
@@ -695,6 +763,7 @@ struct DestinationCase
     std::string (*prepare)(const TempDir& work);
     std::string warning; // on stderr; "@" stands for the destination
     bool asNobody;
+    const char* details = nullptr; // a regular expression stderr must also match
 };
 
 inline void PrintTo(const DestinationCase& c, std::ostream* os)
@@ -717,6 +786,9 @@ TEST_P(CliDryRunDestination, IsWarnedOfWithExitFive)
     std::string warning = GetParam().warning;
     warning.replace(warning.find('@'), 1, dest);
     EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+    if (GetParam().details) {
+        EXPECT_TRUE(std::regex_search(result.err, std::regex(GetParam().details))) << result.err;
+    }
     EXPECT_EQ(ListTree(m_work.Path()), m_before);
 }
 
@@ -745,8 +817,10 @@ INSTANTIATE_TEST_SUITE_P(
                                           ::truncate((work / "src/77654033/CR1/6154").c_str(), free + (off_t(1) << 30));
                                           return work / "dest";
                                       },
-                                      "vantrel-cli: destination folder '@' lacks the free space for the copies",
-                                      false}),
+                                      "vantrel-cli: destination folder '@' lacks the free space for the copies", false,
+                                      // More than a gigabyte, in the unit a file manager would show.
+                                      "for the copies: they need [0-9]+\\.[0-9] [GTPE]B, with [0-9]+\\.[0-9] [kMGTPE]B "
+                                      "free\\.\n"}),
     [](const ::testing::TestParamInfo<DestinationCase>& param) { return param.param.label; });
 
 // Images that are only renamed need no space: a move within the file system.
@@ -827,4 +901,84 @@ TEST_F(Cli, UnreadableHeaderIsOneLineNamingTheImage)
     const CliResult verbose = RunCli({"--verbose", "--dry-run", Src(), m_work / "dest"});
     EXPECT_FALSE(toolkitLines(verbose.err).empty()) << verbose.err;
     EXPECT_EQ(ourLines(verbose.err).size(), 1u) << verbose.err;
+}
+
+// Ctrl+C during a transfer: the program stops between two images, says at
+// which one and exits 130. It is stopped after its first progress line,
+// through a pipe of one page that the test does not read meanwhile: the run
+// cannot get more than a page of lines ahead of the signal, wherever it comes.
+TEST(CliStop, CtrlCSaysWhereTheRunStoppedAndExits130)
+{
+    TempDir dir;
+    constexpr int kImages = 400;
+    std::vector<fixtures::FileSetImage> images;
+    for (int i = 0; i < kImages; ++i) {
+        fixtures::ImageHeader header;
+        header.instanceNumber = std::to_string(i + 1);
+        images.push_back({"IM" + std::to_string(i), header});
+    }
+    fixtures::WriteFileSet(dir / "set", images);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const std::vector<std::string> sourceBefore = ListTree(dir / "set");
+
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    ASSERT_GT(::fcntl(errPipe[0], F_SETPIPE_SZ, 4096), 0);
+    const std::string set = dir / "set";
+    const std::string out = dir / "out";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(errPipe[1], 2) < 0)
+            ::_exit(126);
+        ::close(errPipe[0]);
+        ::execl(VANTREL_CLI, VANTREL_CLI, "--verbose", set.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(errPipe[1]);
+
+    std::string err;
+    bool signalled = false;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<std::size_t>(n));
+        if (!signalled && err.find("Working... (file 0/400)\n") != std::string::npos) {
+            ASSERT_EQ(::kill(pid, SIGINT), 0);
+            signalled = true;
+        }
+    }
+    ::close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(signalled) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+
+    // The last progress line shows the image before the one it stopped at.
+    const std::vector<std::string> lines = Lines(err);
+    ASSERT_GE(lines.size(), 2u) << err;
+    std::smatch stop;
+    ASSERT_TRUE(std::regex_match(lines.back(), stop,
+                                 std::regex("vantrel-cli: stopped by the user at image ([0-9]+) of 400\\. "
+                                            "Run the same command again to finish\\.")))
+        << err;
+    const int at = std::stoi(stop[1]);
+    EXPECT_GE(at, 2);
+    EXPECT_LT(at, kImages);
+    EXPECT_EQ(lines[lines.size() - 2], "Working... (file " + std::to_string(at - 2) + "/400)");
+
+    // No image from the one it stopped at on is there, and none is cut off.
+    std::size_t named = 0;
+    for (const std::string& name : ListTree(out)) {
+        if (name[0] == '.')
+            continue; // a copy that waited for its name
+        int instance = 0;
+        ASSERT_EQ(std::sscanf(name.c_str(), "DOE_JOHN.MR.HEAD.1.%3d.IMA", &instance), 1) << name;
+        EXPECT_LT(instance, at) << name;
+        EXPECT_EQ(ReadBytes(out + "/" + name), ReadBytes(set + "/IM" + std::to_string(instance - 1))) << name;
+        ++named;
+    }
+    EXPECT_LT(named, static_cast<std::size_t>(at));
+    EXPECT_EQ(ListTree(set), sourceBefore);
 }

@@ -54,6 +54,12 @@ public:
     // (also "dicomdir" or "DICOMDIR;1" as a CD may show it); else empty.
     static std::string FindDicomDir(const std::string& folder);
 
+    // When FindDicomDir finds none: the entry of `folder` that would be its
+    // DICOMDIR but does not open for reading (a file this user may not read,
+    // a link to nothing, a pipe), with `reason` saying why. Empty when there
+    // is no such entry; a folder of that name is no DICOMDIR here either.
+    static std::string FindUnreadableDicomDir(const std::string& folder, std::string& reason);
+
     // Completes `settings`, whose folders and options the front end has set,
     // with the DICOMDIR of the source folder as the settings name it. False,
     // with `problem` the message to show, when that folder holds no DICOMDIR
