@@ -304,28 +304,59 @@ TEST_F(MainDialogTest, RenameRunsTheFileSetWithItsStatusTextsInOrder)
     }
 }
 
-TEST_F(MainDialogTest, FailedCopyShowsOneErrorBoxAndStops)
+TEST_F(MainDialogTest, TakenNameShowsOneErrorBoxAndMovesNothing)
 {
     TempDir temp;
     CopyPydicomFileSet(temp / "set");
-    // The first image's name is already taken in the destination.
-    const std::string taken = temp / (std::string("out/") + kPydicomImages[0].name);
+    // The second image's name is already taken in the destination.
+    const std::string taken = temp / (std::string("out/") + kPydicomImages[1].name);
     fs::create_directories(temp / "out");
     WriteBytes(taken, "not to be replaced");
     PickSource(temp / "set");
     PickDest(temp / "out");
+    dialog->Button(IDC_DELETE_SOURCE)->setChecked(true);
+    const std::vector<std::string> setBefore = ListTree(temp / "set");
 
     MessageBoxSeam::SetNextAnswer(win::IDOK);
     dialog->Click(IDC_RENAME);
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Messages::kCopyError);
+    EXPECT_EQ(boxes[0].text,
+              "1 of 31 destination names are taken.\nThe first is " + taken + ".\nNothing was copied or moved.");
     EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, dialog.get());
-    EXPECT_EQ(dialog->statuses, ProgressTexts(31, 1));
+    // Working no more: the status line is cleared, as after "No images found".
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{StatusTexts::kWorking, ""}));
+    EXPECT_EQ(dialog->StatusLine(), "");
     EXPECT_EQ(ReadBytes(taken), "not to be replaced");
     EXPECT_EQ(ListTree(temp / "out").size(), 1u);
+    EXPECT_EQ(ListTree(temp / "set"), setBefore);
+}
+
+// A move stopped after its third image (killed, or the power cut) left
+// those under their names and the DICOMDIR describing all: "Rename" again
+// finishes it, as if it had never stopped.
+TEST_F(MainDialogTest, StoppedMoveIsFinishedByRenamingAgain)
+{
+    TempDir temp;
+    CopyPydicomFileSet(temp / "set");
+    for (std::size_t index = 0; index < 3; ++index) {
+        std::string path = kPydicomImages[index].fileId;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        fs::rename(temp / ("set/" + path), temp / (std::string("set/") + kPydicomImages[index].name));
+    }
+    PickSource(temp / "set");
+    dialog->Button(IDC_DELETE_SOURCE)->setChecked(true);
+    dialog->Click(IDC_RENAME);
+
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    EXPECT_EQ(dialog->StatusLine(), std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote);
+    std::vector<std::string> files;
+    for (const std::string& entry : ListTree(temp / "set"))
+        if (entry.back() != '/')
+            files.push_back(entry);
+    EXPECT_EQ(files, PydicomNames(false)); // every image under its name, none left behind
 }
 
 // A folder typed over a picked one is checked as a picked one is: without a
@@ -442,10 +473,8 @@ TEST_F(MainDialogTest, CopyErrorKeepsItsTextAndNamesTheFilesAndReasonInItsDetail
         int error; // the system's reason
     };
     const Case cases[] = {
+        // A name taken before the run keeps it from starting (TakenNameShowsOneErrorBoxAndMovesNothing).
         {"destination folder missing", "missing", [](const TempDir&) {}, ENOENT},
-        {"name already taken", "out",
-         [](const TempDir& temp) { WriteBytes(temp / (std::string("out/") + kPydicomImages[0].name), "taken"); },
-         EEXIST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -586,8 +615,8 @@ TEST_F(MainDialogTest, NoImagesFoundClearsTheStatusLine)
     EXPECT_TRUE(ListTree(temp / "out").empty());
 }
 
-// Two images that got the same name (a prior and a current study with the
-// same description): the details say that the date option tells them
+// Two images that would get the same name (a prior and a current study with
+// the same description): the details say that the date option tells them
 // apart. A name that was taken before the run gets no such hint.
 TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
 {
@@ -601,7 +630,7 @@ TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
     fs::create_directories(temp / "taken");
     WriteBytes(temp / "taken/ROE_TYPED.CT.TYPED.7.1.IMA", "here before");
 
-    const std::string hint = "\"Use Date in Filenames\" can tell a prior and a current study apart";
+    const std::string hint = "Their series dates differ: \"Use Date in Filenames\" tells them apart.";
     for (const char* dest : {"out", "taken"}) {
         SCOPED_TRACE(dest);
         TestMainDialog run;
@@ -614,10 +643,14 @@ TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
 
         const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, Messages::kCopyError);
-        EXPECT_NE(boxes[0].details.find("\nReason: " + std::string(std::strerror(EEXIST))), std::string::npos)
-            << boxes[0].details;
+        EXPECT_EQ(boxes[0].text.rfind(std::string(dest) == "out" ? "1 of 2 destination names are taken."
+                                                                   : "2 of 2 destination names are taken.",
+                                      0),
+                  0u)
+            << boxes[0].text;
         EXPECT_EQ(boxes[0].details.find(hint) != std::string::npos, std::string(dest) == "out") << boxes[0].details;
+        EXPECT_EQ(run.StatusLine(), "");
+        EXPECT_EQ(ListTree(temp / "set").size(), 5u); // nothing moved
     }
 
     // With the date the two names differ: no box at all.
