@@ -611,6 +611,30 @@ TEST_F(Win32MainDialog, EmptyDestinationRunsNothingAndSaysWhy)
     }
 }
 
+// "Rename" refused after a run: the status line no longer shows what that
+// run ended on.
+TEST_F(Win32MainDialog, RefusedRenameClearsTheLastRunsStatusLine)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    dialog->Click(IDC_RENAME);
+    ASSERT_FALSE(dialog->Text(IDC_STATUS).empty());
+    const std::size_t statusesOfTheRun = dialog->statuses.size();
+
+    CWnd(dialog->Item(IDC_DEST_FOLDER)).SetWindowText("");
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(dialog->Text(IDC_STATUS), "");
+    EXPECT_EQ(dialog->statuses.size(), statusesOfTheRun);
+}
+
 // After "No images found" the status line no longer reads "Working...".
 TEST_F(Win32MainDialog, NoImagesFoundClearsTheStatusLine)
 {
