@@ -16,9 +16,12 @@ bool IsTerminal(std::FILE* stream);
 // code page could show only some characters), everywhere else as the bytes.
 void WriteText(std::FILE* stream, const std::string& utf8);
 
-// Lets a terminal take the escape sequences of a progress line ("\r", erase
-// to the end of the line). Nothing to do on POSIX terminals.
-void PrepareConsole();
+// Writes `utf8` over the line the cursor stands on, from its start, and
+// clears what a longer earlier text left after it: a progress line rewritten
+// in place on a terminal (IsTerminal). A POSIX terminal is told to erase
+// with an escape sequence; a Windows console's cells are blanked through its
+// own calls, as not every console takes escape sequences.
+void RewriteLine(std::FILE* stream, const std::string& utf8);
 
 // Gives a program that has no console of its own (a Windows GUI program)
 // the console of the command prompt it was started from, for the few lines
