@@ -24,6 +24,11 @@ void UseParentConsole()
 {
 }
 
+bool HasStandardError()
+{
+    return true;
+}
+
 const char* SystemHelpSwitch()
 {
     return "";

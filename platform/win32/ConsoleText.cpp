@@ -82,6 +82,16 @@ void UseParentConsole()
         return;
 }
 
+bool HasStandardError()
+{
+    // A GUI program started without a console or a redirection has no handle
+    // behind its standard error: the C runtime marks it -2, or it is null.
+    const intptr_t osHandle = ::_get_osfhandle(::_fileno(stderr));
+    if (osHandle == -1 || osHandle == -2 || osHandle == 0)
+        return false;
+    return ::GetFileType(reinterpret_cast<HANDLE>(osHandle)) != FILE_TYPE_UNKNOWN;
+}
+
 const char* SystemHelpSwitch()
 {
     return "/?";

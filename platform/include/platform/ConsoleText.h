@@ -29,6 +29,13 @@ void RewriteLine(std::FILE* stream, const std::string& utf8);
 // Nothing to do on POSIX.
 void UseParentConsole();
 
+// Whether what a program writes to standard error reaches anyone: on
+// Windows a GUI program has a standard error only when started with a
+// console (see UseParentConsole), a file or a pipe for it; one started from
+// the desktop has none and must say what it has to say in a window. POSIX
+// programs always have one: from the desktop, the session keeps its lines.
+bool HasStandardError();
+
 // The help switch of the system's own commands, besides --help: "/?" on
 // Windows, none (an empty text) on POSIX, where "/?" could name a folder.
 const char* SystemHelpSwitch();
