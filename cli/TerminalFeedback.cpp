@@ -28,8 +28,7 @@ void TerminalFeedback::WriteLine(const std::string& text)
 void TerminalFeedback::ShowStatus(const std::string& text)
 {
     if (m_isTerminal) {
-        // Carriage return, the text, then clear what a longer text left.
-        platform::WriteText(m_stream, '\r' + text + "\033[K");
+        platform::RewriteLine(m_stream, text);
         std::fflush(m_stream);
         m_lineOpen = true;
     } else if (m_everyStatus || !m_firstShown) {
@@ -53,7 +52,7 @@ void TerminalFeedback::ShowWarning(const std::string& text, const std::string& d
 {
     // Above the progress line, which goes on below it.
     if (m_lineOpen) {
-        std::fputs("\r\033[K", m_stream);
+        platform::RewriteLine(m_stream, std::string());
         m_lineOpen = false;
     }
     WriteLine(m_program + ": " + text);

@@ -178,13 +178,13 @@ void CMainDialog::OnRename()
     RunSettings settings{m_sourceFolder, m_destFolder, std::string(), m_useDate != 0, m_deleteSource != 0};
     std::string problem;
     if (!RenameService::MakeSettings(settings, problem)) {
-        AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR, this);
+        RefuseRun(problem);
         return;
     }
     // An empty folder text joined to a name is a path in the root of the
     // file system (or of the drive): the images would land there unasked.
     if (m_destFolder.empty()) {
-        AfxMessageBox(Messages::kNoDestination, win::MB_OK | win::MB_ICONERROR, this);
+        RefuseRun(Messages::kNoDestination);
         return;
     }
     m_dicomDirPath = settings.m_dicomDirPath;
@@ -194,6 +194,15 @@ void CMainDialog::OnRename()
     const DiscardInputScope busy;
     ShowStatus(StatusTexts::kWorking);
     m_job.Run(settings, *this);
+}
+
+void CMainDialog::RefuseRun(const std::string& why)
+{
+    // The status line tells of the last run; left standing behind the box
+    // and after it, it would read as the outcome of this click.
+    m_status.clear();
+    UpdateData(false);
+    AfxMessageBox(why, win::MB_OK | win::MB_ICONERROR, this);
 }
 
 void CMainDialog::ShowStatus(const std::string& text)

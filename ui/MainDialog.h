@@ -40,6 +40,8 @@ protected:
     void OnBrowseSource();
     void OnBrowseDest();
     void OnRename();
+    // "Rename" runs nothing: says `why` in an error box, over a cleared status line.
+    void RefuseRun(const std::string& why);
 
     // The folder picker; `destination` allows making a new folder. Returns
     // the chosen folder, or empty.

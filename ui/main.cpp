@@ -11,7 +11,7 @@ CRenamerApp theApp;
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> status = AnswerInformationOption(argc, argv))
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
         return *status;
     return theApp.Run(argc, argv);
 }

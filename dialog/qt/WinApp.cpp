@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,7 +95,80 @@ private:
     QApplication m_application;
 };
 
+// How a toolkit option takes its value.
+enum class OptionValue
+{
+    None,
+    NextArgument,
+    NextArgumentOrJoined, // -style fusion, -style=fusion
+    Joined,               // -qmljsdebugger=port:1234 only
+};
+
+struct ToolkitOption
+{
+    const char* name; // without the dash
+    OptionValue value;
+};
+
+// Qt's standard options, those of QGuiApplication and QApplication and of
+// its X11 platform, in the forms Qt takes them out of the command line.
+// Nothing else: "-platform=xcb", say, is no option to Qt, which would leave
+// it unread.
+constexpr ToolkitOption kQtOptions[] = {
+    {"platform", OptionValue::NextArgument},
+    {"platformpluginpath", OptionValue::NextArgument},
+    {"platformtheme", OptionValue::NextArgument},
+    {"plugin", OptionValue::NextArgument},
+    {"qwindowgeometry", OptionValue::NextArgument},
+    {"qwindowicon", OptionValue::NextArgument},
+    {"qwindowtitle", OptionValue::NextArgument},
+    {"session", OptionValue::NextArgument},
+    {"reverse", OptionValue::None},
+    {"style", OptionValue::NextArgumentOrJoined},
+    {"stylesheet", OptionValue::NextArgumentOrJoined},
+    {"widgetcount", OptionValue::None},
+    {"qmljsdebugger", OptionValue::Joined},
+    {"display", OptionValue::NextArgument},
+    {"geometry", OptionValue::NextArgument},
+    {"title", OptionValue::NextArgument},
+    {"icon", OptionValue::NextArgument},
+    {"name", OptionValue::NextArgument},
+    {"visual", OptionValue::NextArgument},
+    {"nograb", OptionValue::None},
+    {"dograb", OptionValue::None},
+};
+
 } // namespace
+
+int ToolkitOptionArguments(int argc, char** argv, int index)
+{
+    if (index <= 0 || index >= argc || !argv[index])
+        return 0;
+    std::string argument = argv[index];
+    // Qt reads "--platform" as "-platform".
+    if (argument.compare(0, 2, "--") == 0)
+        argument.erase(0, 1);
+    if (argument.size() < 2 || argument[0] != '-')
+        return 0;
+    const std::string name = argument.substr(1);
+    for (const ToolkitOption& option : kQtOptions) {
+        const bool joinable = option.value == OptionValue::NextArgumentOrJoined || option.value == OptionValue::Joined;
+        if (joinable && name.compare(0, std::strlen(option.name) + 1, std::string(option.name) + "=") == 0)
+            return 1;
+        if (name != option.name || option.value == OptionValue::Joined)
+            continue;
+        if (option.value == OptionValue::None)
+            return 1;
+        return index + 1 < argc && argv[index + 1] ? 2 : -1;
+    }
+    return 0;
+}
+
+std::string ToolkitOptionsHelp()
+{
+    return "Qt's standard options, such as -platform NAME and -style NAME, are passed on\n"
+           "to Qt.\n";
+}
 
 std::unique_ptr<toolkit::Application> toolkit::StartApplication(int& argc, char** argv, int& exitCode)
 {

@@ -78,6 +78,16 @@ std::string MissingDisplayReason()
     return std::string(); // a Windows program always has a desktop
 }
 
+int ToolkitOptionArguments(int, char**, int)
+{
+    return 0;
+}
+
+std::string ToolkitOptionsHelp()
+{
+    return std::string();
+}
+
 HINSTANCE AfxGetInstanceHandle()
 {
     return ::GetModuleHandleW(nullptr);

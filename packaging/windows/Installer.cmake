@@ -53,6 +53,27 @@ set(package_commands
     COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${stage} --strip
     COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage_root} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${package_name}-win64)
+# The picture of the installer's last page, drawn from the icon for 100%,
+# 150% and 200% of 96 DPI: the installer shows the one for the display
+# (Vantrel.nsi), sharp where NSIS's single picture would be blurred.
+set(wizard_bitmaps "")
+set(wizard_defines "")
+if(VANTREL_MAKENSIS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(icon_png ${PROJECT_SOURCE_DIR}/res/icons/hicolor/256x256/apps/vantrel.png)
+    foreach(percent 100 150 200)
+        set(bitmap ${CMAKE_CURRENT_BINARY_DIR}/wizard-${percent}.bmp)
+        add_custom_command(OUTPUT ${bitmap}
+                           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/WizardBitmap.py ${icon_png}
+                                   ${percent} ${bitmap}
+                           DEPENDS ${icon_png} ${CMAKE_CURRENT_SOURCE_DIR}/WizardBitmap.py
+                           COMMENT "Drawing the installer's last-page picture at ${percent}%"
+                           VERBATIM)
+        list(APPEND wizard_bitmaps ${bitmap})
+        list(APPEND wizard_defines -DWIZARD_BITMAP_${percent}=${bitmap})
+    endforeach()
+endif()
+
 set(outputs ${zip})
 set(uninstaller ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.exe)
 set(nsis_defines -DVERSION=${PROJECT_VERSION} -DICON=${PROJECT_SOURCE_DIR}/res/icons/vantrel.ico -DFILES=${files_nsh}
@@ -63,14 +84,14 @@ if(VANTREL_MAKENSIS)
          COMMAND ${VANTREL_MAKENSIS} -V2 ${nsis_defines} -DOUTFILE=${uninstaller}
                  ${CMAKE_CURRENT_SOURCE_DIR}/Uninstaller.nsi
          COMMAND ${VANTREL_MAKENSIS} -V2 ${nsis_defines} -DSTAGE=${stage} -DUNINSTALLER=${uninstaller}
-                 -DOUTFILE=${setup} ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi)
+                 ${wizard_defines} -DOUTFILE=${setup} ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi)
 else()
     message(WARNING "makensis (Debian package nsis) is missing: no installer is built")
 endif()
 add_custom_command(OUTPUT ${outputs} ${package_commands}
                    DEPENDS vantrel vantrel-cli windows-documents ${CMAKE_CURRENT_SOURCE_DIR}/Vantrel.nsi
                            ${CMAKE_CURRENT_SOURCE_DIR}/Uninstaller.nsi ${CMAKE_CURRENT_SOURCE_DIR}/Common.nsh ${files_nsh}
-                           ${VANTREL_WINDOWS_DOCUMENT_SOURCES}
+                           ${VANTREL_WINDOWS_DOCUMENT_SOURCES} ${wizard_bitmaps}
                    COMMENT "Packing ${package_name}-win64.zip and ${package_name}-setup.exe"
                    VERBATIM)
 add_custom_target(windows-packages ALL DEPENDS ${outputs})

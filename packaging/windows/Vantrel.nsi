@@ -7,8 +7,9 @@
 ; PATH as it is. While Vantrel runs from the install folder it changes
 ; nothing and, run silently, exits with status 2. Built by CMake
 ; (Installer.cmake), which defines VERSION, STAGE (the installed tree),
-; UNINSTALLER (the built uninstaller), OUTFILE, ICON, COPYRIGHT and FILES (an
-; include file naming each installed file).
+; UNINSTALLER (the built uninstaller), OUTFILE, ICON, COPYRIGHT, FILES (an
+; include file naming each installed file) and WIZARD_BITMAP_100, _150 and
+; _200 (the last page's picture at each scale).
 !include "Common.nsh"
 
 Name "${PRODUCT}"
@@ -27,9 +28,11 @@ AllowSkipFiles off
 !define MUI_UNICON "${ICON}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${MAIN_PROGRAM}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP_100}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_PRE PickFinishPagePicture
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
@@ -69,6 +72,25 @@ Function .onInit
     ${IfNot} ${Errors}
         SectionSetFlags ${SectionPath} 0
     ${EndIf}
+FunctionEnd
+
+; The page stretches its picture to its own size, which grows with the
+; display's DPI (the installer is DPI-aware): the picture drawn for the
+; next scale up replaces the 100% one before the page shows, so that it is
+; shrunk a little, or not at all, instead of blurred.
+Function PickFinishPagePicture
+    Push $0
+    Push $1
+    System::Call "user32::GetDC(p 0) p .r1"
+    System::Call "gdi32::GetDeviceCaps(p r1, i 88) i .r0" ; LOGPIXELSX
+    System::Call "user32::ReleaseDC(p 0, p r1)"
+    ${If} $0 > 144
+        File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${WIZARD_BITMAP_200}"
+    ${ElseIf} $0 > 96
+        File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${WIZARD_BITMAP_150}"
+    ${EndIf}
+    Pop $1
+    Pop $0
 FunctionEnd
 
 ; Nothing is written while Vantrel runs from the install folder: its

@@ -15,12 +15,18 @@ void WriteText(std::FILE* stream, const std::string& utf8)
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
-void PrepareConsole()
+void RewriteLine(std::FILE* stream, const std::string& utf8)
 {
+    WriteText(stream, '\r' + utf8 + "\033[K");
 }
 
 void UseParentConsole()
 {
+}
+
+bool HasStandardError()
+{
+    return true;
 }
 
 const char* SystemHelpSwitch()

@@ -53,14 +53,24 @@ void WriteText(std::FILE* stream, const std::string& utf8)
     }
 }
 
-void PrepareConsole()
+void RewriteLine(std::FILE* stream, const std::string& utf8)
 {
-    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-        const HANDLE handle = ::GetStdHandle(which);
-        DWORD mode = 0;
-        if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode))
-            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const HANDLE console = ConsoleOf(stream);
+    if (!console) {
+        WriteText(stream, '\r' + utf8 + "\033[K");
+        return;
     }
+    // No escape sequence: a console may show it as text even where it
+    // accepts ENABLE_VIRTUAL_TERMINAL_PROCESSING (Wine's does). The cells
+    // from the end of the text to the end of the row are blanked instead,
+    // the cursor staying where the text ends.
+    WriteText(stream, '\r' + utf8);
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!::GetConsoleScreenBufferInfo(console, &screen) || screen.dwCursorPosition.X >= screen.dwSize.X)
+        return;
+    DWORD blanked = 0;
+    ::FillConsoleOutputCharacterW(console, L' ', static_cast<DWORD>(screen.dwSize.X - screen.dwCursorPosition.X),
+                                  screen.dwCursorPosition, &blanked);
 }
 
 void UseParentConsole()
@@ -70,6 +80,16 @@ void UseParentConsole()
         return;
     if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr))
         return;
+}
+
+bool HasStandardError()
+{
+    // A GUI program started without a console or a redirection has no handle
+    // behind its standard error: the C runtime marks it -2, or it is null.
+    const intptr_t osHandle = ::_get_osfhandle(::_fileno(stderr));
+    if (osHandle == -1 || osHandle == -2 || osHandle == 0)
+        return false;
+    return ::GetFileType(reinterpret_cast<HANDLE>(osHandle)) != FILE_TYPE_UNKNOWN;
 }
 
 const char* SystemHelpSwitch()

@@ -527,6 +527,54 @@ TEST_F(MainDialogTest, EmptyDestinationRunsNothingAndSaysWhy)
     EXPECT_TRUE(dialog->Button(IDC_RENAME)->isEnabled());
 }
 
+// A click on "Rename" that runs nothing says why in a box, and the status
+// line no longer shows what the last run ended on, as if this click had.
+TEST_F(MainDialogTest, RefusedRenameClearsTheLastRunsStatusLine)
+{
+    struct Case
+    {
+        const char* what;
+        int field;
+        std::string (*typed)(const TempDir& temp);
+        std::string box;
+    };
+    const Case cases[] = {
+        {"an emptied Destination field", IDC_DEST_FOLDER, [](const TempDir&) { return std::string(); },
+         Messages::kNoDestination},
+        {"a typed source without a DICOMDIR", IDC_SOURCE_FOLDER, [](const TempDir& temp) { return temp / "missing"; },
+         Messages::kNoDicomDir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        WriteFileSet(temp / "set", {{"IMG1", TypedImage(1)}});
+        fs::create_directories(temp / "out");
+
+        TestMainDialog run;
+        run.Create();
+        run.show();
+        FolderPickerSeam::SetNextAnswer(temp / "set");
+        run.Click(IDC_BROWSE_SOURCE);
+        FolderPickerSeam::SetNextAnswer(temp / "out");
+        run.Click(IDC_BROWSE_DEST);
+        run.Click(IDC_RENAME);
+        ASSERT_EQ(run.StatusLine(), ProgressTexts(1, 1).back());
+        const std::size_t statusesOfTheRun = run.statuses.size();
+
+        run.Edit(c.field)->setText(QString::fromStdString(c.typed(temp)));
+        MessageBoxSeam::SetNextAnswer(win::IDOK);
+        run.Click(IDC_RENAME);
+
+        const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(run.StatusLine(), "");
+        EXPECT_EQ(run.statuses.size(), statusesOfTheRun); // no run started
+        EXPECT_EQ(ListTree(temp / "out"), std::vector<std::string>{"ROE_TYPED.CT.TYPED.7.1.IMA"});
+        EXPECT_TRUE(run.Button(IDC_RENAME)->isEnabled());
+    }
+}
+
 // The source folder written another way as the destination is still the
 // source folder: its images are renamed in place, not doubled beside it.
 TEST_F(MainDialogTest, SourceFolderSpeltAnotherWayAsDestinationRenamesInPlace)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// Whether a stream is a terminal, on Windows: a console, and nothing else.
+// Whether a stream is a terminal, on Windows: a console, and nothing else;
+// and how a progress line is rewritten there.
 // The C runtime's _isatty says yes for every character device (the NUL
 // device too) and answers with a flag value rather than 1, so it cannot
 // decide whether progress rewrites one line.
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <cstdio>
+#include <string>
 
 using fixtures::TempDir;
 
@@ -86,6 +88,57 @@ TEST(IsTerminal, TheConsoleIs)
     HandleStream stream(console);
     ASSERT_NE(stream.File(), nullptr);
     EXPECT_TRUE(platform::IsTerminal(stream.File()));
+}
+
+// A progress line rewritten on a console leaves only the new text on the
+// row: no erase sequence shown as text, nothing of the longer text before
+// it. Whether or not the console says it takes escape sequences (Wine's says
+// so, and shows them as text all the same). Needs a console, as above.
+TEST(RewriteLine, LeavesOnlyTheNewTextOnTheConsoleRow)
+{
+    struct Case
+    {
+        const char* what;
+        DWORD mode;
+    };
+    const Case cases[] = {
+        {"escape sequences off", ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT},
+        {"escape sequences on",
+         ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A screen buffer of its own, never shown, whose cells are read back.
+        const HANDLE buffer =
+            ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (buffer == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "this process has no console";
+        HANDLE reader = nullptr;
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), buffer, ::GetCurrentProcess(), &reader, 0, FALSE,
+                                      DUPLICATE_SAME_ACCESS));
+        if (!::SetConsoleMode(reader, c.mode))
+            ADD_FAILURE() << "the console refuses the mode " << c.mode;
+        {
+            HandleStream stream(buffer);
+            ASSERT_NE(stream.File(), nullptr);
+            platform::RewriteLine(stream.File(), "Working... (file 10/31)");
+            platform::RewriteLine(stream.File(), "Working... (file 9/31)");
+            platform::RewriteLine(stream.File(), "DONE!");
+            std::fflush(stream.File());
+        }
+        CONSOLE_SCREEN_BUFFER_INFO screen{};
+        ASSERT_TRUE(::GetConsoleScreenBufferInfo(reader, &screen));
+        std::wstring row(static_cast<std::size_t>(screen.dwSize.X), L'?');
+        DWORD read = 0;
+        ASSERT_TRUE(::ReadConsoleOutputCharacterW(reader, row.data(), static_cast<DWORD>(row.size()),
+                                                  COORD{0, screen.dwCursorPosition.Y}, &read));
+        row.resize(read);
+        const std::size_t end = row.find_last_not_of(L' ');
+        EXPECT_EQ(row.substr(0, end == std::wstring::npos ? 0 : end + 1), L"DONE!");
+        EXPECT_EQ(screen.dwCursorPosition.X, 5);
+        ::CloseHandle(reader);
+    }
 }
 
 } // namespace

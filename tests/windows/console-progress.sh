@@ -5,10 +5,21 @@
 # screen, the last status. Under Wine a pseudo-terminal (script(1)) stands
 # for the console; Wine draws the console's screen on it with escape
 # sequences, which a small terminal model here turns back into the screen.
+# What the program writes to the console holds no escape sequence: a
+# console that does not take them (Wine's, older Windows) shows one as text
+# ("[K"), and Wine, copying its cells to the terminal, would hide that from
+# the model. Wine's trace of the console calls shows what was written.
 #   console-progress.sh WINDOWS_CLI COMMAND-THAT-RUNS-A-WINDOWS-PROGRAM...
 set -euo pipefail
 windows=$1
 shift
+trace=-all,trace+console
+export WINEDEBUG=$trace
+emulator=()
+for part in "$@"; do
+    case $part in WINEDEBUG=*) part=WINEDEBUG=$trace ;; esac
+    emulator+=("$part")
+done
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 pydicom=/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests
 command -v script >/dev/null 2>&1 || { echo "skipped: script(1) is not installed"; exit 77; }
@@ -19,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/set" "$work/out"
 cp -r "$pydicom"/{DICOMDIR,77654033,98892001,98892003} "$work/set/"
 
-command=$(printf '%q ' "$@" "$windows" "Z:${work//\//\\}\\set" "Z:${work//\//\\}\\out")
+command=$(printf '%q ' "${emulator[@]}" "$windows" "Z:${work//\//\\}\\set" "Z:${work//\//\\}\\out")
 script -qec "$command" /dev/null </dev/null >"$work/console" || {
     echo "FAIL: the copy failed; the console showed:" >&2
     tr -d '\r' <"$work/console" | head -n 20 >&2
@@ -37,6 +48,16 @@ text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
 # Wine writes notes of its own to the terminal (such as a volume it cannot
 # query); they are the emulator's, not the program's.
 text = re.sub(r"wine: [^\r\n]*\r?\n", "", text)
+
+# What the program handed the console, from Wine's trace, which goes to the
+# terminal too and is no part of the screen.
+writes = re.findall(r"trace:console:WriteConsoleW \([0-9A-Fa-f]+,L\"(.*?)\",\d+,", text)
+if not any("Working" in write for write in writes):
+    sys.exit("FAIL: Wine's trace shows no progress written to the console")
+for write in writes:
+    if "\\001b" in write or "\x1b" in write:
+        sys.exit("FAIL: an escape sequence written to the console, which shows it as text: " + write)
+text = re.sub(r"[0-9a-f]{4}:(?:trace|fixme|warn|err):[^\r\n]*\r?\n", "", text)
 sequence = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z@])|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b.")
 i = 0
 while i < len(text):

@@ -135,22 +135,7 @@ grep -aq 'level="asInvoker"' "$setup" || fail "the installer asks for elevation"
 # The pages' branding line, in the installer's and the uninstaller's own
 # string tables (NSIS keeps them in its LZMA-compressed header).
 branding() {
-    python3 - "$1" <<'PY'
-import lzma, re, struct, sys
-data = open(sys.argv[1], "rb").read()
-at = data.find(b"\xef\xbe\xad\xdeNullsoftInst")
-if at < 4:
-    sys.exit("no NSIS header in " + sys.argv[1])
-header_length = struct.unpack_from("<I", data, at + 16)[0]
-body = data[at + 24:]
-props, dictionary = body[0], struct.unpack_from("<I", body, 1)[0]
-decoder = lzma.LZMADecompressor(format=lzma.FORMAT_RAW, filters=[{
-    "id": lzma.FILTER_LZMA1, "dict_size": dictionary,
-    "lc": props % 9, "lp": props // 9 % 5, "pb": props // 45}])
-header = decoder.decompress(body[5:], max_length=header_length + 4)[4:]
-strings = re.findall(r"[ -~]{4,}", header.decode("utf-16-le", "replace"))
-print("\n".join(s for s in strings if "Nullsoft" in s or re.fullmatch(r"Vantrel \d+(\.\d+)+", s)))
-PY
+    python3 "$here/nsis-contents.py" branding "$1"
 }
 version=$(basename "$setup" | sed -n 's/^Vantrel-\(.*\)-setup\.exe$/\1/p')
 [ "$(branding "$setup")" = "Vantrel $version" ] || fail "the installer's pages show: $(branding "$setup")"

@@ -5,7 +5,11 @@
 # - the source folder given as the destination in other letters
 #   (C:\Work\CaseX for c:\work\casex) is the source folder: the images are
 #   renamed in place, not copied beside themselves;
-# - `vantrel.exe --help`, `--version` and `/?` print and end, without a window.
+# - `vantrel.exe --help`, `--version` and `/?` print and end, without a window;
+#   its help names /? and none of the options a Linux build passes on to Qt;
+# - `vantrel.exe` refuses an argument it does not know, on stderr (here it
+#   has one) with exit status 2, rather than open the dialog as if it had
+#   not been given.
 #   windows-conventions.sh WINDOWS_CLI WINDOWS_DIALOG COMMAND-THAT-RUNS-A-WINDOWS-PROGRAM...
 set -uo pipefail
 cli=$1
@@ -63,8 +67,32 @@ for option in --help '/?' --version; do
     [ "${out#"$expected"}" != "$out" ] || fail "vantrel.exe $option prints: $(printf '%s\n' "$out" | head -n 1)"
 done
 
+help=$(timeout 60 env -u DISPLAY "${emulator[@]}" "$dialog" --help | tr -d '\r')
+grep -q '^  /?  *the same as --help$' <<<"$help" || fail "vantrel.exe --help does not name /?: $help"
+for other in -platform -style Qt Linux; do
+    if grep -qF -- "$other" <<<"$help"; then fail "vantrel.exe --help names $other: $help"; fi
+done
+
+# Arguments it does not know.
+refused() { # expected first line of stderr, arguments...
+    expected=$1
+    shift
+    timeout 60 env -u DISPLAY "${emulator[@]}" "$dialog" "$@" >"$work/refused.out" 2>"$work/refused.err"
+    status=$?
+    tr -d '\r' <"$work/refused.err" | grep -v '^wine' >"$work/refused.said"
+    [ "$status" -eq 2 ] || fail "vantrel.exe $* exits $status, not 2"
+    [ "$(head -n 1 "$work/refused.said")" = "$expected" ] ||
+        fail "vantrel.exe $* says on stderr: $(cat "$work/refused.said")"
+    [ "$(sed -n 2p "$work/refused.said")" = "Usage: vantrel [--help] [--version]" ] ||
+        fail "vantrel.exe $* gives no usage line: $(cat "$work/refused.said")"
+    [ ! -s "$work/refused.out" ] || fail "vantrel.exe $* prints on stdout: $(cat "$work/refused.out")"
+}
+refused "vantrel: unknown option '--bogus'" --bogus
+refused "vantrel: unknown option '-platform'" -platform windows
+refused "vantrel: unexpected argument 'C:\\Scans'" 'C:\Scans'
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
 fi
-echo "/? shows the help; the source folder in other letters is renamed in place; vantrel.exe answers --help and --version"
+echo "/? shows the help; the source folder in other letters is renamed in place; vantrel.exe answers --help and --version and refuses what it does not know"

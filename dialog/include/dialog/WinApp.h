@@ -56,3 +56,12 @@ HICON LoadAppIcon(int id);
 
 // Why the program cannot show a window here, or empty when it can try.
 std::string MissingDisplayReason();
+
+// The toolkit's own command-line options, which Run passes on to it: Qt's
+// standard ones (-platform NAME, -style=NAME, -reverse...); Win32 has none.
+// How many arguments from argv[index] on make one of them: 0 when
+// argv[index] is none of them, -1 when it is one whose value is missing.
+int ToolkitOptionArguments(int argc, char** argv, int index);
+
+// What a program's help says of those options, or empty where there are none.
+std::string ToolkitOptionsHelp();

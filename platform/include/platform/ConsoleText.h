@@ -16,15 +16,25 @@ bool IsTerminal(std::FILE* stream);
 // code page could show only some characters), everywhere else as the bytes.
 void WriteText(std::FILE* stream, const std::string& utf8);
 
-// Lets a terminal take the escape sequences of a progress line ("\r", erase
-// to the end of the line). Nothing to do on POSIX terminals.
-void PrepareConsole();
+// Writes `utf8` over the line the cursor stands on, from its start, and
+// clears what a longer earlier text left after it: a progress line rewritten
+// in place on a terminal (IsTerminal). A POSIX terminal is told to erase
+// with an escape sequence; a Windows console's cells are blanked through its
+// own calls, as not every console takes escape sequences.
+void RewriteLine(std::FILE* stream, const std::string& utf8);
 
 // Gives a program that has no console of its own (a Windows GUI program)
 // the console of the command prompt it was started from, for the few lines
 // it prints before it ends; output sent to a file or pipe stays there.
 // Nothing to do on POSIX.
 void UseParentConsole();
+
+// Whether what a program writes to standard error reaches anyone: on
+// Windows a GUI program has a standard error only when started with a
+// console (see UseParentConsole), a file or a pipe for it; one started from
+// the desktop has none and must say what it has to say in a window. POSIX
+// programs always have one: from the desktop, the session keeps its lines.
+bool HasStandardError();
 
 // The help switch of the system's own commands, besides --help: "/?" on
 // Windows, none (an empty text) on POSIX, where "/?" could name a folder.

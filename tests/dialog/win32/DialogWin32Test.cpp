@@ -4,6 +4,7 @@
 // vantrel.exe and vantrel-cli.exe, and the main dialog on real windows (run
 // with a display: dialog-on-xvfb.sh).
 
+#include "ui/CommandLineArguments.h"
 #include "ui/MainDialog.h"
 #include "ui/RecordingMainDialog.h"
 #include "ui/RenamerApp.h"
@@ -369,6 +370,54 @@ TEST_F(ProgramResources, ManifestAsksForVisualStylesPerMonitorDpiAndLongPaths)
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }
 
+// ------------------------------------------------------------ the command line
+
+// vantrel.exe has its own options and the help switch of Windows' commands;
+// the toolkit takes none, so Qt's options are as unknown as any other.
+TEST(Win32CommandLine, OwnOptionsAndTheHelpSwitchAnswerAnythingElseIsRefused)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, "dialog"},
+        {{"/?"}, "help"},
+        {{"--help"}, "help"},
+        {{"-V"}, "version"},
+        {{"-platform", "windows"}, "refused: unknown option '-platform'"},
+        {{"-style=fusion"}, "refused: unknown option '-style=fusion'"},
+        {{"C:\\Scans"}, "refused: unexpected argument 'C:\\Scans'"},
+        {{"/x"}, "refused: unexpected argument '/x'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Describe(ReadArguments(c.arguments)), c.expected) << Shown(c.arguments);
+}
+
+TEST(Win32CommandLine, HelpNamesTheHelpSwitchAndNoToolkitOptions)
+{
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("\n  /?             the same as --help\n"), std::string::npos) << help;
+    for (const char* other : {"-platform", "-style", "Qt", "Linux"})
+        EXPECT_EQ(help.find(other), std::string::npos) << other << " in:\n" << help;
+}
+
+TEST(Win32CommandLine, RefusalWithoutStandardErrorIsABoxCaptionedVantrel)
+{
+    ResetDialogSeams();
+    const CRenamerApp app; // names the box, as the program's does before it starts
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    EXPECT_EQ(RefuseCommandLine("unexpected argument 'C:\\Scans'", false), 2);
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unexpected argument 'C:\\Scans'.");
+    EXPECT_EQ(boxes[0].details, "Usage: vantrel [--help] [--version]");
+    EXPECT_EQ(boxes[0].caption, "Vantrel");
+    EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    ResetDialogSeams();
+}
+
 // ------------------------------------------------------------ the main dialog on real windows
 
 class TestMainDialog : public RecordingMainDialog
@@ -609,6 +658,108 @@ TEST_F(Win32MainDialog, EmptyDestinationRunsNothingAndSaysWhy)
         EXPECT_TRUE(wintest::Exists(set + "/" + image.fileId)) << image.fileId;
         EXPECT_FALSE(wintest::Exists("\\" + std::string(image.name))) << image.name;
     }
+}
+
+// "Rename" refused after a run: the status line no longer shows what that
+// run ended on.
+TEST_F(Win32MainDialog, RefusedRenameClearsTheLastRunsStatusLine)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    dialog->Click(IDC_RENAME);
+    ASSERT_FALSE(dialog->Text(IDC_STATUS).empty());
+    const std::size_t statusesOfTheRun = dialog->statuses.size();
+
+    CWnd(dialog->Item(IDC_DEST_FOLDER)).SetWindowText("");
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(dialog->Text(IDC_STATUS), "");
+    EXPECT_EQ(dialog->statuses.size(), statusesOfTheRun);
+}
+
+// The texts of a process's message box, once it shows one: its caption,
+// then the text of each of its static controls.
+std::vector<std::wstring> BoxTextsOf(DWORD processId)
+{
+    struct Search
+    {
+        DWORD processId;
+        HWND box;
+    } search{processId, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* found = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t className[16] = {};
+            ::GetClassNameW(window, className, 16);
+            if (owner != found->processId || std::wstring(className) != L"#32770" || !::IsWindowVisible(window))
+                return TRUE;
+            found->box = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.box)
+        return {};
+    std::vector<std::wstring> texts;
+    const auto textOf = [](HWND window) {
+        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+        return text;
+    };
+    texts.push_back(textOf(search.box));
+    for (HWND child = ::GetWindow(search.box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(child, className, 16);
+        if (std::wstring(className) == L"Static" && !textOf(child).empty())
+            texts.push_back(textOf(child));
+    }
+    ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    return texts;
+}
+
+// vantrel.exe started from the desktop, with no console to attach to and no
+// standard streams: an argument it does not know is said in an error box,
+// and the program ends with the usage error's status once the box is closed.
+TEST_F(Win32MainDialog, UnknownArgumentFromTheDesktopIsRefusedInABox)
+{
+    const std::wstring program = ProgramPath("VANTREL_DIALOG_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "VANTREL_DIALOG_PROGRAM names no program";
+    // As from Explorer: no console of the parent's to share.
+    ::FreeConsole();
+    std::wstring commandLine = L"\"" + program + L"\" --bogus";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES; // and every one of them null
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                 nullptr, &startup, &process));
+    std::vector<std::wstring> texts;
+    for (int tries = 0; texts.empty() && tries < 1200; ++tries) {
+        texts = BoxTextsOf(process.dwProcessId);
+        if (texts.empty() && ::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0)
+            break;
+    }
+    const bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended)
+        ::TerminateProcess(process.hProcess, 99);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+
+    ASSERT_FALSE(texts.empty()) << "no box; the program ended with status " << status;
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Vantrel", L"Unknown option '--bogus'.\n\n"
+                                                            L"Usage: vantrel [--help] [--version]"}));
+    EXPECT_TRUE(ended) << "the program did not end when its box was closed";
+    EXPECT_EQ(status, 2u);
 }
 
 // After "No images found" the status line no longer reads "Working...".
