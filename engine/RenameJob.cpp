@@ -78,6 +78,18 @@ void CRenameJob::Prepare(const RunSettings& settings)
 
 void CRenameJob::FindClashes(const DestinationNames& destination)
 {
+    // Renamed in place, an image directly in the folder frees its name as it
+    // moves: a later image may take that name, an earlier one may not.
+    std::unordered_map<std::string, std::size_t> movesAwayFrom;
+    if (FileTransfer::MovesFiles(m_settings) &&
+        platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder))
+        for (std::size_t index = 0; index < m_images.size(); ++index) {
+            const CImageRecord& image = *m_images[index];
+            const std::string entry = NameInFolder(m_settings.m_sourceFolder, image.m_sourcePath);
+            if (!image.m_done && !image.m_sourceMissing && entry.find_first_of("/\\") == std::string::npos)
+                movesAwayFrom.emplace(platform::FileNameKey(entry), index);
+        }
+
     std::unordered_map<std::string, std::size_t> firstWithName;
     firstWithName.reserve(m_images.size());
     for (std::size_t index = 0; index < m_images.size(); ++index) {
@@ -86,8 +98,11 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
         if (image.m_done || image.m_sourceMissing)
             continue;
         const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
-        const auto [first, isFirst] = firstWithName.emplace(platform::FileNameKey(name), index);
-        if (isFirst && !destination.Has(name))
+        const std::string key = platform::FileNameKey(name);
+        const auto [first, isFirst] = firstWithName.emplace(key, index);
+        const auto leaving = movesAwayFrom.find(key);
+        const bool freedBefore = leaving != movesAwayFrom.end() && leaving->second <= index;
+        if (isFirst && (freedBefore || !destination.Has(name)))
             continue;
         m_taken.push_back(index);
         if (m_firstClash)

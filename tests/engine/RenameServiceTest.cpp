@@ -140,6 +140,12 @@ TEST(RenameServicePlan, SetWithoutImagesPlansNothing)
 
 namespace {
 
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
 struct OutcomeCase
 {
     const char* label;
@@ -177,7 +183,11 @@ TEST_P(RenameServiceRun, ReturnsHowTheRunEnded)
     RecordingFeedback feedback;
     RenameService service;
     EXPECT_EQ(service.Run(Settings(dir / "src", dir / "out", c.deleteSource), feedback), c.expected);
-    EXPECT_EQ(feedback.Errors(), c.errors);
+    std::vector<std::string> errors = c.errors;
+    for (std::string& error : errors)
+        if (const std::size_t at = error.find("{out}"); at != std::string::npos)
+            error.replace(at, 5, dir / "out");
+    EXPECT_EQ(feedback.Errors(), errors);
     const std::vector<std::string> statuses = feedback.Statuses();
     EXPECT_EQ(statuses.empty() ? std::string() : statuses.back(), c.lastStatus);
     EXPECT_EQ(ListTree(dir / "out"), c.destAfter);
@@ -201,15 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   {Messages::kNothingToTransfer},
                                   "",
                                   {}},
-                      // The first file cannot be copied over the one in its place: the
-                      // run stops there and removes nothing.
-                      OutcomeCase{"TransferStopped",
+                      // The first image's name is taken by another file: the run does
+                      // not start, and moves and removes nothing.
+                      OutcomeCase{"NotStarted",
                                   kThreeImages,
                                   true,
                                   true,
-                                  RunOutcome::TransferStopped,
-                                  {Messages::kCopyError},
-                                  "Working... (file 0/3)",
+                                  RunOutcome::NotStarted,
+                                  {"1 of 3 destination names are taken.\nThe first is {out}" +
+                                   std::string(1, kSeparator) +
+                                   "DOE_JOHN.MR.HEAD.1.1.IMA.\nNothing was copied or moved."},
+                                  "",
                                   {"DOE_JOHN.MR.HEAD.1.1.IMA"}},
                       // The moved images leave their emptied folders in the top-level
                       // folder, which therefore cannot be removed.

@@ -17,6 +17,7 @@
 using namespace enginetest;
 using fixtures::FileSetImage;
 using fixtures::ListTree;
+using fixtures::NameTakingFeedback;
 using fixtures::ReadBytes;
 using fixtures::RecordingFeedback;
 using fixtures::TempDir;
@@ -237,24 +238,6 @@ TEST_P(ExistingTarget, KeepsTheRunFromStartingAndOverwritesNothing)
 INSTANTIATE_TEST_SUITE_P(Modes, ExistingTarget,
                          ::testing::Values(StopCase{"Copy", false}, StopCase{"MoveAndDelete", true}),
                          [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.label; });
-
-// Feedback that, when a given progress text is shown, puts a file of
-// another program under a name: a failure the run cannot know in advance.
-class NameTakingFeedback : public RecordingFeedback
-{
-public:
-    NameTakingFeedback(std::string when, std::string path) : m_when(std::move(when)), m_path(std::move(path)) {}
-    void ShowStatus(const std::string& text) override
-    {
-        RecordingFeedback::ShowStatus(text);
-        if (text == m_when)
-            fixtures::WriteBytes(m_path, "another program's file");
-    }
-
-private:
-    std::string m_when;
-    std::string m_path;
-};
 
 TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
 {
@@ -601,11 +584,13 @@ TEST(Run, SecondRunStartsFromNothing)
     EXPECT_EQ(ListTree(dir / "out2"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.3.7.IMA"});
     EXPECT_EQ(second.Statuses(), std::vector<std::string>{"Working... (file 0/1)"});
 
-    // The same run again finds its names taken: it stops at the first file.
+    // The same run again finds its copy made: nothing is left to do.
     RecordingFeedback third;
     const RunOutcome thirdOutcome = job.Run(Settings(dir / "small", dir / "out2"), third);
-    EXPECT_EQ(third.Errors(), std::vector<std::string>{kCopyError});
-    EXPECT_EQ(thirdOutcome, RunOutcome::TransferStopped);
+    EXPECT_TRUE(third.Errors().empty());
+    EXPECT_EQ(third.warnings, std::vector<std::string>{"1 of 1 images were transferred by an earlier run that "
+                                                       "stopped; they are skipped."});
+    EXPECT_EQ(thirdOutcome, RunOutcome::Completed);
     RecordingFeedback fourth;
     const RunOutcome fourthOutcome = job.Run(Settings(dir / "small", dir / "out1"), fourth);
     EXPECT_EQ(fourthOutcome, RunOutcome::Completed);

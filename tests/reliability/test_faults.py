@@ -184,11 +184,12 @@ class FaultTests(unittest.TestCase):
         before = box.take_snapshot()
         mapping = relib.plan(box.source, dest, *options)
         self.assertEqual(len(mapping), IMAGES)
-        code, stderr = relib.run_cli(box.source, dest, *options, faults=faults)
         if plan_under_faults:
-            # The walk itself met the fault: the names it gave are the ones to check.
+            # The walk itself meets the fault: the names it gives are the ones
+            # to check, planned before the run (after it, its images are done).
             env_faults = {k: v for k, v in faults.items() if k != "log"}
             mapping = self.plan_with_faults(box, dest, options, env_faults, mapping)
+        code, stderr = relib.run_cli(box.source, dest, *options, faults=faults)
         after = box.take_snapshot()
         removable = relib.removable_after(box, mapping, code, "--delete-source" in options)
         checked = mapping

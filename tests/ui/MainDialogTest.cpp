@@ -692,7 +692,7 @@ TEST_F(MainDialogTest, SameNameTwiceHintsAtTheDateOption)
         const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.rfind(std::string(dest) == "out" ? "1 of 2 destination names are taken."
-                                                                   : "2 of 2 destination names are taken.",
+                                                                 : "2 of 2 destination names are taken.",
                                       0),
                   0u)
             << boxes[0].text;

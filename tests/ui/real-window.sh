@@ -13,9 +13,10 @@
 #     run are dropped (no second run, the program goes on);
 #  4. type A again, untick "Delete source", press "Rename": A's images are
 #     renamed in place;
-#  5. "Rename" once more: A's DICOMDIR names images that are gone, so the
-#     error box comes up; its details unfolded with Tab and Space, Return
-#     closes it; then Escape ends the program.
+#  5. one renamed image deleted, "Rename" once more: A's DICOMDIR names an
+#     image that is gone and found nowhere, so the error box comes up; its
+#     details unfolded with Tab and Space, Return closes it; then Escape
+#     ends the program.
 # Skips (77) where Xvfb or xdotool is missing. Every wait has its deadline,
 # and a failure shows what the screen showed (tests/xvfb-session.sh).
 #   real-window.sh path/to/vantrel path/to/make-fileset
@@ -189,9 +190,12 @@ for name in "DOE_ARCHIBALD.CT.CT_ HEAD_BRAIN WO CONTRAST.002.182.IMA" "DOE_PETER
 done
 [ "$(find "$set_folder" -mindepth 2 -type f | wc -l)" -eq 0 ] || fail "images left in their folders"
 
-# 5. The error box of a failed transfer has "Show Details..." besides OK.
-# Once the details are unfolded from the keyboard (Tab to the button, Space),
-# Return closes the box: OK is its one answer, whatever has the focus.
+# 5. The error box of a run that cannot start has "Show Details..." besides
+# OK. Once the details are unfolded from the keyboard (Tab to the button,
+# Space), Return closes the box: OK is its one answer, whatever has the
+# focus. (The images renamed in place are found again by their identity: one
+# must be lost for the run to refuse.)
+rm -f "$set_folder/DOE_PETER.MR.BRAIN-MRA.700.7.IMA"
 click 110 128
 box=$(other_window 20) || fail "no error box for images that are gone"
 xdotool windowfocus "$box" 2>/dev/null

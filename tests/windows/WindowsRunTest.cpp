@@ -61,14 +61,13 @@ TEST(WindowsRun, MoveModeClearsTheReadOnlyAttributeEvenWhenTheMoveFails)
     fixtures::WriteFileSet(dir / "src", {{"IM0", Patient("DOE^JOHN", "1")}, {"IM1", Patient("DOE^JOHN", "2")}});
     MakeReadOnly(dir / "src/IM0");
     MakeReadOnly(dir / "src/IM1");
-    fixtures::WriteBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA", "in the way");
-    RecordingFeedback feedback;
+    fixtures::NameTakingFeedback feedback("Working... (file 1/2)", dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA");
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "src"), feedback);
     EXPECT_EQ(feedback.Errors().size(), 1u);
     EXPECT_FALSE(IsReadOnly(dir / "src/DOE_JOHN.MR.HEAD.1.1.IMA")); // moved, without the attribute
     EXPECT_FALSE(IsReadOnly(dir / "src/IM1"));                      // not moved, attribute gone all the same
-    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "in the way");
+    EXPECT_EQ(ReadBytes(dir / "src/DOE_JOHN.MR.HEAD.1.2.IMA"), "another program's file");
 }
 
 // Removal clears the read-only attribute of what it deletes, as Windows
