@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -780,6 +782,55 @@ TEST_F(Win32MainDialog, NoImagesFoundClearsTheStatusLine)
     EXPECT_EQ(boxes[0].text, Messages::kNothingToTransfer);
     EXPECT_EQ(dialog->statuses, (std::vector<std::string>{StatusTexts::kWorking, ""}));
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
+}
+
+// A name already taken in the set's folder keeps the run from starting: one
+// box, nothing renamed, and the status line cleared.
+TEST_F(Win32MainDialog, TakenNameKeepsTheRunFromStartingInOneBox)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    const std::string taken = set + "\\" + fixtures::kPydicomImages[1].name;
+    fixtures::WriteBytes(taken, "not to be replaced");
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    MessageBoxSeam::SetNextAnswer(IDOK);
+    dialog->Click(IDC_RENAME);
+
+    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "1 of 31 destination names are taken.\nThe first is " + taken + ".\nNothing was copied or moved.");
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{StatusTexts::kWorking, ""}));
+    EXPECT_EQ(dialog->Text(IDC_STATUS), "");
+    EXPECT_EQ(fixtures::ReadBytes(taken), "not to be replaced");
+    for (std::size_t index = 0; index < std::size(fixtures::kPydicomImages); ++index)
+        if (index != 1)
+            EXPECT_FALSE(wintest::Exists(set + "/" + fixtures::kPydicomImages[index].name)) << index;
+}
+
+// A move stopped after its third image is finished by "Rename" again.
+TEST_F(Win32MainDialog, StoppedMoveIsFinishedByRenamingAgain)
+{
+    fixtures::TempDir temp;
+    const std::string set = temp / "set";
+    fixtures::CopyPydicomFileSet(set);
+    for (std::size_t index = 0; index < 3; ++index) {
+        std::string path = fixtures::kPydicomImages[index].fileId;
+        fixtures::WriteBytes(set + "\\" + fixtures::kPydicomImages[index].name,
+                             fixtures::ReadBytes(set + "\\" + path));
+        ASSERT_EQ(::_wunlink(std::filesystem::u8path(set + "\\" + path).c_str()), 0) << path;
+    }
+    FolderPickerSeam::SetNextAnswer(set);
+    dialog->Click(IDC_BROWSE_SOURCE);
+    dialog->Click(IDC_RENAME);
+
+    EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
+    for (const fixtures::PydicomImage& image : fixtures::kPydicomImages) {
+        EXPECT_TRUE(wintest::Exists(set + "/" + image.name)) << image.name;
+        EXPECT_FALSE(wintest::Exists(set + "\\" + image.fileId)) << image.fileId;
+    }
 }
 
 } // namespace
