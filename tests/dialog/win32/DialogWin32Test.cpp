@@ -805,9 +805,10 @@ TEST_F(Win32MainDialog, TakenNameKeepsTheRunFromStartingInOneBox)
     EXPECT_EQ(dialog->statuses, (std::vector<std::string>{StatusTexts::kWorking, ""}));
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
     EXPECT_EQ(fixtures::ReadBytes(taken), "not to be replaced");
-    for (std::size_t index = 0; index < std::size(fixtures::kPydicomImages); ++index)
+    for (std::size_t index = 0; index < std::size(fixtures::kPydicomImages); ++index) {
         if (index != 1)
             EXPECT_FALSE(wintest::Exists(set + "/" + fixtures::kPydicomImages[index].name)) << index;
+    }
 }
 
 // A move stopped after its third image is finished by "Rename" again.
