@@ -806,8 +806,9 @@ TEST_F(Win32MainDialog, TakenNameKeepsTheRunFromStartingInOneBox)
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
     EXPECT_EQ(fixtures::ReadBytes(taken), "not to be replaced");
     for (std::size_t index = 0; index < std::size(fixtures::kPydicomImages); ++index) {
-        if (index != 1)
+        if (index != 1) {
             EXPECT_FALSE(wintest::Exists(set + "/" + fixtures::kPydicomImages[index].name)) << index;
+        }
     }
 }
 
@@ -819,8 +820,7 @@ TEST_F(Win32MainDialog, StoppedMoveIsFinishedByRenamingAgain)
     fixtures::CopyPydicomFileSet(set);
     for (std::size_t index = 0; index < 3; ++index) {
         std::string path = fixtures::kPydicomImages[index].fileId;
-        fixtures::WriteBytes(set + "\\" + fixtures::kPydicomImages[index].name,
-                             fixtures::ReadBytes(set + "\\" + path));
+        fixtures::WriteBytes(set + "\\" + fixtures::kPydicomImages[index].name, fixtures::ReadBytes(set + "\\" + path));
         ASSERT_EQ(::_wunlink(std::filesystem::u8path(set + "\\" + path).c_str()), 0) << path;
     }
     FolderPickerSeam::SetNextAnswer(set);
