@@ -27,20 +27,6 @@
 
 namespace {
 
-// Headers are read by several threads at once, however many cores there
-// are: on a cold cache each read waits for the medium, and the waits overlap,
-// as the device serves several requests at once and the kernel orders them.
-// A dry run of 5,000 images on two cores took 0.75, 0.53, 0.38 and 0.31 s
-// with 1, 2, 4 and 8 threads. With a warm cache the threads only share the
-// parsing, which costs little, and 8 cost no more than 2. Beyond 8 the gain
-// flattens, while each thread reserves a large stack.
-constexpr std::size_t kMaxHeaderThreads = 8;
-
-std::size_t HeaderThreadCount(std::size_t images)
-{
-    return std::max<std::size_t>(1, std::min(kMaxHeaderThreads, images));
-}
-
 // The top-level entry of the source folder that a Referenced File ID lies
 // in: its first component.
 std::string TopLevelEntry(const std::string& referencedFileId)

@@ -21,10 +21,6 @@
 
 namespace {
 
-// As many threads as the walk reads headers with, for the same reason: on a
-// cold medium the reads wait, and their waits overlap.
-constexpr std::size_t kMaxHeaderThreads = 8;
-
 // A file of the destination folder that may hold a moved image.
 struct Candidate
 {
@@ -74,8 +70,7 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
 
     NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
-    const std::size_t threads = std::max<std::size_t>(1, std::min(kMaxHeaderThreads, candidates.size()));
-    platform::RunOnLargeStacks(threads, kParseStackBytes, [&](std::size_t) {
+    platform::RunOnLargeStacks(HeaderThreadCount(candidates.size()), kParseStackBytes, [&](std::size_t) {
         CharacterSetConverter characterSets;
         for (std::size_t index = next++; index < candidates.size(); index = next++) {
             Candidate& candidate = candidates[index];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,3 +17,6 @@ class DcmDataset;
 // could be parsed of a damaged file; null when nothing could. `readWhole`
 // tells whether the first read of the file took in all of it.
 std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole);
+
+// How many threads read the headers of `images` files at once.
+std::size_t HeaderThreadCount(std::size_t images);
