@@ -227,10 +227,9 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
     if (options.dryRun)
         return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
 
-    RenameService service;
     RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
     feedback.ShowStatus(StatusTexts::kWorking);
-    const RunOutcome outcome = service.Run(settings, feedback);
+    const RunOutcome outcome = RenameService::Run(settings, feedback);
     feedback.Finish();
     return ExitStatusOf(outcome);
 }

@@ -8,14 +8,6 @@
 
 namespace NameText {
 
-bool IsAscii(const std::string& text)
-{
-    for (unsigned char c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 void ReplaceCharacters(std::string& text, const char* set, char replacement)
 {
     for (char& c : text)

@@ -9,8 +9,6 @@
 // the same names. Nothing here consults the C library's locale.
 namespace NameText {
 
-bool IsAscii(const std::string& text);
-
 // Replaces every byte found in `set`, which holds ASCII characters only, by
 // `replacement`. In UTF-8 every byte of a multibyte character is above 0x7F,
 // so no part of one is ever taken for a character of the set; bytes that are

@@ -12,12 +12,6 @@
 #include "platform/FileSystemInfo.h"
 #include "platform/PathJoin.h"
 
-RenameService::RenameService() : m_renameJob(std::make_unique<CRenameJob>())
-{
-}
-
-RenameService::~RenameService() = default;
-
 void RenameService::ConfigureToolkitLogging(ToolkitMessages shown)
 {
     ConfigureDicomLogging(shown);
@@ -76,12 +70,11 @@ bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 
 RunOutcome RenameService::Run(const RunSettings& settings, RunFeedback& feedback)
 {
-    return m_renameJob->Run(settings, feedback);
+    return CRenameJob().Run(settings, feedback);
 }
 
 RunPlan RenameService::Plan(const RunSettings& settings)
 {
-    // A job of its own, so that the plan's records go with it.
     return CRenameJob().Plan(settings);
 }
 

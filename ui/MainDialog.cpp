@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "MainDialog.h"
+#include "DialogTexts.h"
 
 #include "AboutDialog.h"
 
@@ -184,7 +185,7 @@ void CMainDialog::OnRename()
     // An empty folder text joined to a name is a path in the root of the
     // file system (or of the drive): the images would land there unasked.
     if (m_destFolder.empty()) {
-        RefuseRun(Messages::kNoDestination);
+        RefuseRun(DialogTexts::kNoDestination);
         return;
     }
     m_dicomDirPath = settings.m_dicomDirPath;
@@ -210,6 +211,11 @@ void CMainDialog::ShowStatus(const std::string& text)
     m_status = text;
     UpdateData(false);
     UpdateWindow(); // shown before the run goes on, with no input processed
+}
+
+std::string CMainDialog::DateOptionName() const
+{
+    return DialogTexts::kDateOptionName;
 }
 
 void CMainDialog::ShowError(const std::string& text, const std::string& details)

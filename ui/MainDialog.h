@@ -20,6 +20,7 @@ public:
     // RunFeedback
     void ShowStatus(const std::string& text) override;
     void ShowError(const std::string& text, const std::string& details) override;
+    std::string DateOptionName() const override;
 
     // Where the minimised window draws its icon along one axis: centred,
     // rounding up, with the division truncating toward zero.

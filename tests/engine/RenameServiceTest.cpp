@@ -181,8 +181,7 @@ TEST_P(RenameServiceRun, ReturnsHowTheRunEnded)
         fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.1.IMA", "keep me");
 
     RecordingFeedback feedback;
-    RenameService service;
-    EXPECT_EQ(service.Run(Settings(dir / "src", dir / "out", c.deleteSource), feedback), c.expected);
+    EXPECT_EQ(RenameService::Run(Settings(dir / "src", dir / "out", c.deleteSource), feedback), c.expected);
     std::vector<std::string> errors = c.errors;
     for (std::string& error : errors)
         if (const std::size_t at = error.find("{out}"); at != std::string::npos)

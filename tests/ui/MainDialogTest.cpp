@@ -4,6 +4,7 @@
 #include "MainDialogFixture.h"
 
 #include "engine/Messages.h"
+#include "ui/DialogTexts.h"
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/PydicomFileSet.h"
@@ -518,7 +519,7 @@ TEST_F(MainDialogTest, EmptyDestinationRunsNothingAndSaysWhy)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(boxes[0].text, DialogTexts::kNoDestination);
     EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, dialog.get());
     EXPECT_TRUE(dialog->statuses.empty()); // no run started
@@ -540,7 +541,7 @@ TEST_F(MainDialogTest, RefusedRenameClearsTheLastRunsStatusLine)
     };
     const Case cases[] = {
         {"an emptied Destination field", IDC_DEST_FOLDER, [](const TempDir&) { return std::string(); },
-         Messages::kNoDestination},
+         DialogTexts::kNoDestination},
         {"a typed source without a DICOMDIR", IDC_SOURCE_FOLDER, [](const TempDir& temp) { return temp / "missing"; },
          Messages::kNoDicomDir},
     };

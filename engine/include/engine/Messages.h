@@ -7,9 +7,6 @@ namespace Messages {
 
 inline constexpr const char* kNoDicomDir = "No DICOMDIR file in the source path.";
 
-inline constexpr const char* kNoDestination = "No destination folder: the Destination Folder field is empty.\n"
-                                              "Choose a folder with its \"...\" button, or type one.";
-
 inline constexpr const char* kNoDictionary =
     "The DICOM data dictionary is not loaded, so image headers cannot be read correctly.\n"
     "Install DCMTK's dictionary (Debian package libdcmtk17) or point DCMDICTPATH at dicom.dic.";

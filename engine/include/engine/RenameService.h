@@ -8,7 +8,6 @@
 #include "engine/ToolkitMessages.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,19 +26,13 @@ struct DestinationCheck
     bool Passes() const { return !missing && !notAFolder && !notWritable && !lacksSpace; }
 };
 
-class CRenameJob;
-
 // The engine's one door for the front ends: everything before a run (the
 // toolkit check, finding the source folder's DICOMDIR, the run's settings),
-// the run itself and the dry-run plan.
+// the run itself and the dry-run plan. It keeps nothing between calls: each
+// run's records go with the run.
 class RenameService
 {
 public:
-    RenameService();
-    ~RenameService();
-    RenameService(const RenameService&) = delete;
-    RenameService& operator=(const RenameService&) = delete;
-
     // Which of the toolkit's diagnostics reach the standard error stream.
     // Headers it could not read are told through RunFeedback::ShowWarning
     // whatever is chosen.
@@ -67,18 +60,15 @@ public:
     static bool MakeSettings(RunSettings& settings, std::string& problem);
 
     // One whole run, reported through `feedback`.
-    RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
+    static RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
 
-    // Every image of a run of `settings` and its destination, and what the
-    // run would go on past, without touching the disk. Keeps nothing.
+    // Every image of a run of `settings` and its destination, and what would
+    // keep the run from starting or what it would go on past, changing
+    // nothing on disk.
     static RunPlan Plan(const RunSettings& settings);
 
     // Whether the destination folder of `settings` can take the images of
     // `plan`: it exists, is a folder, may be written, and has the space for
     // the copies (none is needed where the files are only renamed).
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
-
-private:
-    // The job of the runs, holding the last run's records until the next.
-    std::unique_ptr<CRenameJob> m_renameJob;
 };

@@ -36,7 +36,7 @@ public:
 
     // How this front end names the option that puts the series date into
     // each name, for the hint after two images got the same name.
-    virtual std::string DateOptionName() const { return "\"Use Date in Filenames\""; }
+    virtual std::string DateOptionName() const = 0;
 
     // The run does not start: before its first transfer it found `plan`
     // blocked (RunPlan::Blocked). By default one error box says how many

@@ -14,6 +14,7 @@
 #include "dialog/MessageBox.h"
 #include "dialog/win32/TemplateBuilder.h"
 #include "engine/Messages.h"
+#include "ui/DialogTexts.h"
 #include "engine/StatusTexts.h"
 #include "fixtures/FixtureBuilder.h"
 #include "fixtures/PydicomFileSet.h"
@@ -653,7 +654,7 @@ TEST_F(Win32MainDialog, EmptyDestinationRunsNothingAndSaysWhy)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(boxes[0].text, DialogTexts::kNoDestination);
     EXPECT_EQ(boxes[0].caption, "Vantrel");
     EXPECT_TRUE(dialog->statuses.empty());
     for (const fixtures::PydicomImage& image : fixtures::kPydicomImages) {
@@ -681,7 +682,7 @@ TEST_F(Win32MainDialog, RefusedRenameClearsTheLastRunsStatusLine)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Messages::kNoDestination);
+    EXPECT_EQ(boxes[0].text, DialogTexts::kNoDestination);
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
     EXPECT_EQ(dialog->statuses.size(), statusesOfTheRun);
 }
