@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OptionErrorCase{"NoFolder", {}, "missing SOURCE folder"},
                       OptionErrorCase{"OnlyOptions", {"-n", "--date"}, "missing SOURCE folder"},
                       OptionErrorCase{"UnknownLong", {"in", "--bogus"}, "unknown option '--bogus'"},
+                      OptionErrorCase{"UnknownShort", {"-x", "in"}, "unknown option '-x'"},
                       OptionErrorCase{"UnknownShortAmongOthers", {"-dxn", "in"}, "unknown option '-x'"},
                       OptionErrorCase{"ValueGiven", {"--dry-run=yes", "in"}, "option '--dry-run' takes no value"},
                       OptionErrorCase{"Ambiguous",
@@ -216,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionErrorCase{
                           "LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
                       OptionErrorCase{"ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more'"},
+                      OptionErrorCase{"EmptySource", {"", "out"}, "a folder name cannot be empty"},
                       OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
     [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
 

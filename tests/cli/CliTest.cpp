@@ -664,17 +664,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SourceIsAFile",
                   {"@/bystander.txt", "@/dest"},
                   "vantrel-cli: source folder '@/bystander.txt' is not a folder.\n"},
-        UsageCase{"NoArguments", {}, "vantrel-cli: missing SOURCE folder\nUsage: vantrel-cli"},
-        UsageCase{"UnknownLongOption", {"--bogus", "@/src"}, "vantrel-cli: unknown option '--bogus'\nUsage:"},
-        UsageCase{"UnknownShortOption", {"-x", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
-        UsageCase{"OptionWithAValue", {"--date=yes", "@/src"}, "vantrel-cli: option '--date' takes no value\nUsage:"},
-        UsageCase{"AmbiguousOption",
-                  {"--d", "@/src"},
-                  "vantrel-cli: option '--d' is ambiguous; possibilities: '--date' '--delete-source' '--dry-run'\n"},
+        // Each option error is in the in-process table (CliProgramTest); the
+        // built program refuses one as well, and touches nothing.
         UsageCase{"UnknownOptionAfterTheFolders",
                   {"@/src", "@/dest", "--bogus"},
                   "vantrel-cli: unknown option '--bogus'\nUsage:"},
-        UsageCase{"UnknownShortOptionAmongOthers", {"-dxn", "@/src"}, "vantrel-cli: unknown option '-x'\nUsage:"},
         // After "--" an option's name is a folder's.
         UsageCase{"OptionNameAfterDoubleDash",
                   {"--", "--dry-run"},
@@ -688,8 +682,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@/src", "--delete"},
                   "vantrel-cli: option '--delete' is not accepted: --delete-source deletes the source files, so it "
                   "must be spelled out in full\nUsage:"},
-        UsageCase{"TooManyFolders", {"@/src", "@/dest", "@/other"}, "vantrel-cli: unexpected argument"},
-        UsageCase{"EmptySource", {"", "@/dest"}, "vantrel-cli: a folder name cannot be empty"},
         UsageCase{"EmptyDestination", {"@/src", ""}, "vantrel-cli: a folder name cannot be empty"}),
     [](const ::testing::TestParamInfo<UsageCase>& param) { return param.param.label; });
 
