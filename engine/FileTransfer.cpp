@@ -144,12 +144,21 @@ bool FileTransfer::RemoveSources(RunFeedback& feedback)
     if (!platform::RemoveFile(m_settings.m_dicomDirPath))
         failed = true;
 
+    // A move across file systems that stopped after naming its copy and
+    // before removing the source left both: the copy has the same bytes and
+    // was done, and the source goes now, as it would have then. In place the
+    // files are only renamed, and a done image is its own source.
+    const bool inPlace = platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder);
+    for (const auto& image : m_images)
+        if (!inPlace && image->m_done && !image->m_sourceMissing && !platform::RemoveFile(image->m_sourcePath))
+            failed = true;
+
     // When the images went into the source folder itself, a top-level entry
     // can carry the name one of them was given (in any letter case where the
     // file system ignores case): that is a renamed image now, not a source,
     // and stays.
     std::unordered_set<std::string> renamedHere;
-    if (platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder)) {
+    if (inPlace) {
         const std::size_t folderLength = m_settings.m_destFolder.size() + 1;
         for (const auto& image : m_images)
             if (image->m_destPath.size() > folderLength)

@@ -211,6 +211,41 @@ TEST(Rerun, FinishesAStoppedCopy)
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.2.3.IMA"), set.at("DICOM/ST000/SE001/IM002"));
 }
 
+// A move across file systems stopped after naming a copy and before
+// removing its source left both: the re-run takes the copy as done and
+// removes the source, as the move would have.
+TEST(Rerun, MoveStoppedBeforeRemovingItsSourceRemovesItNow)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "set", NestedSet());
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const std::string image = ReadBytes(dir / "set/DICOM/ST000/SE000/IM000");
+    fixtures::WriteBytes(dir / ("out/" + kNestedNames[0]), image);
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    EXPECT_EQ(job.Run(Settings(dir / "set", dir / "out", false, true), feedback), RunOutcome::SourcesNotRemoved);
+    EXPECT_EQ(ListTree(dir / "set"), kEmptiedFolders);
+    EXPECT_EQ(ListTree(dir / "out"), kNestedNames);
+    EXPECT_EQ(ReadBytes(dir / ("out/" + kNestedNames[0])), image);
+}
+
+// In place, an image whose file already carries its new name is done, and
+// is its own source: removing the sources leaves it.
+TEST(Rerun, ImageAlreadyUnderItsNameInPlaceStays)
+{
+    TempDir dir;
+    fixtures::WriteFileSet(dir / "set", {{"DOE_JOHN.MR.HEAD.1.1.IMA", Img("1", "1")}, {"IM2", Img("1", "2")}});
+    const std::string image = ReadBytes(dir / "set/DOE_JOHN.MR.HEAD.1.1.IMA");
+
+    RecordingFeedback feedback;
+    CRenameJob job;
+    EXPECT_EQ(job.Run(Settings(dir / "set", dir / "set", false, true), feedback), RunOutcome::Completed);
+    EXPECT_EQ(ListTree(dir / "set"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA"}));
+    EXPECT_EQ(ReadBytes(dir / "set/DOE_JOHN.MR.HEAD.1.1.IMA"), image);
+}
+
 // The moved image is found by its identity, not by its name: one renamed by
 // hand to anything is still the image, and takes its name's values along.
 TEST(Rerun, MovedImageIsFoundByItsIdentity)
