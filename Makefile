@@ -5,6 +5,9 @@ PKG_BUILD_DIR ?= build-pkg
 WIN_BUILD_DIR ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# A test that hangs fails after 15 minutes instead of holding up the rest;
+# tests that need longer say so themselves.
+CTEST = ctest --output-on-failure --timeout 900
 
 .PHONY: all deps test-deps build run test test-clang test-sanitize demo package bench clean windows test-windows
 
@@ -34,8 +37,8 @@ run: deps build
 test: test-deps
 	cmake --preset dev -B $(BUILD_DIR) -DVANTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L long
+	cd $(BUILD_DIR) && $(CTEST) -j $(JOBS) -LE long
+	cd $(BUILD_DIR) && $(CTEST) -j $(JOBS) -L long
 
 # The fast tier built with Clang, warnings as errors.
 test-clang: test-deps
@@ -47,7 +50,7 @@ test-clang: test-deps
 test-sanitize: test-deps
 	cmake --preset asan -B $(ASAN_BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && $(CTEST) -j $(JOBS)
 
 # Renames a small real sample file set in a temporary folder and shows the names.
 demo: test-deps build
@@ -90,7 +93,7 @@ windows:
 # now and then drops a program's connection as it starts ("wine client
 # error"), whatever the program; a real failure fails twice.
 test-windows: deps build windows
-	cd $(WIN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cd $(WIN_BUILD_DIR) && $(CTEST) -j $(JOBS) --repeat until-pass:2
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-clang

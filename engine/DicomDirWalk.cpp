@@ -120,10 +120,11 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         if (worker == 0)
             tree.reset();
         CharacterSetConverter characterSets;
+        NamingHeaderReader headers;
         for (std::size_t index = next++; index < fileIds.size(); index = next++) {
             std::optional<std::string>& fileId = fileIds[index];
             const ToolkitErrorScope toolkitErrors;
-            if (fileId && LookAtImage(*fileId, *records[index], characterSets)) {
+            if (fileId && LookAtImage(*fileId, *records[index], headers, characterSets)) {
                 fileId = TopLevelEntry(*fileId); // all that is needed of it now
                 if (!toolkitErrors.FirstError().empty()) {
                     const std::lock_guard<std::mutex> lock(problemsMutex);
@@ -178,7 +179,8 @@ void DicomDirWalk::AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>
             records[index]->m_instanceUid = std::move(*(*uids)[index]);
 }
 
-bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets)
+bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, NamingHeaderReader& headers,
+                               CharacterSetConverter& characterSets)
 {
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
@@ -206,7 +208,7 @@ bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, Charact
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile) {
         if (const std::unique_ptr<DcmDataset> dataset =
-                ReadNamingHeader(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole))
+                headers.Read(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole))
             ReadImageAttributes(*dataset, m_settings.m_useDate, image, characterSets);
     } else {
         // An earlier run may have moved it: the run looks for it by its identity.

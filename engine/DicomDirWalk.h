@@ -4,6 +4,7 @@
 #include "CharacterSet.h"
 #include "DicomDirRecords.h"
 #include "ImageRecord.h"
+#include "NamingHeader.h"
 #include "PathResolve.h"
 
 #include "engine/RunFeedback.h"
@@ -54,9 +55,10 @@ private:
     void AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree);
     // Finds the file of `image`, made from `fileId`, and reads its header.
     // False when the record is to be skipped. Changes nothing but the
-    // resolver's caches, `fileId` and `image`; the converter belongs to the
-    // calling thread.
-    bool LookAtImage(std::string& fileId, CImageRecord& image, CharacterSetConverter& characterSets);
+    // resolver's caches, `fileId` and `image`; the reader and the converter
+    // belong to the calling thread.
+    bool LookAtImage(std::string& fileId, CImageRecord& image, NamingHeaderReader& headers,
+                     CharacterSetConverter& characterSets);
     // Gives each record whose source is missing the identity its DICOMDIR
     // record names, by which the file may be found where it went.
     void AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>& records) const;

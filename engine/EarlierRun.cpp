@@ -72,12 +72,13 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(candidates.size()), kParseStackBytes, [&](std::size_t) {
         CharacterSetConverter characterSets;
+        NamingHeaderReader headers;
         for (std::size_t index = next++; index < candidates.size(); index = next++) {
             Candidate& candidate = candidates[index];
             // The file's own faults were told when it was named, if ever.
             const ToolkitErrorScope quiet;
             bool readWhole = false;
-            if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(candidate.path, withDate, readWhole)) {
+            if (const std::unique_ptr<DcmDataset> dataset = headers.Read(candidate.path, withDate, readWhole)) {
                 candidate.instanceUid = ReadInstanceUid(*dataset);
                 if (wanted.count(candidate.instanceUid) != 0)
                     ReadImageAttributes(*dataset, withDate, candidate.values, characterSets);

@@ -14,7 +14,7 @@ class DcmItem;
 void CleanNameComponent(std::string& text);
 
 // Fills the naming values of `image` from `dataset`, an image's header as
-// ReadNamingHeader gives it: the texts in UTF-8 and cleaned, the numbers
+// NamingHeaderReader gives it: the texts in UTF-8 and cleaned, the numbers
 // within their range, and with `withDate` the series date as YYYY-MM-DD.
 // What the header lacks stays as it was.
 void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, CharacterSetConverter& characterSets);

@@ -135,11 +135,10 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
 // including) its first element at or after kFirstTagAfterNaming, as the
 // toolkit parses the file itself; where the start is plain enough, only the
 // naming attributes are picked out and parsed.
-// `wholeFile` tells whether that read took in all of the file.
-HeaderStart ParseHeaderStart(const std::string& path, bool& wholeFile)
+// `bytes` receives the first bytes; `wholeFile` tells whether that read took
+// in all of the file.
+HeaderStart ParseHeaderStart(const std::string& path, std::string& bytes, bool& wholeFile)
 {
-    // One buffer per thread for all the heads it reads.
-    thread_local std::string bytes;
     wholeFile = false;
     if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
         return HeaderStart();
@@ -197,14 +196,14 @@ void DecodeNamingAttributes(DcmDataset& dataset)
 
 } // namespace
 
-std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole)
+std::unique_ptr<DcmDataset> NamingHeaderReader::Read(const std::string& path, bool withDate, bool& readWhole)
 {
     // Most of a header (private blocks above all) follows the attributes a
     // name needs: parsing ends before it, from one read of the file's start.
     // A header whose rest could still change the name is read whole.
     std::unique_ptr<DcmDataset> dataset;
     if (fastreaders::Enabled()) {
-        HeaderStart start = ParseHeaderStart(path, readWhole);
+        HeaderStart start = ParseHeaderStart(path, m_fileStart, readWhole);
         if (start.dataset && start.extent != Extent::Partial) {
             DecodeNamingAttributes(*start.dataset);
             if (start.extent == Extent::Whole || !RestOfFileMatters(*start.dataset, withDate))

@@ -7,16 +7,29 @@
 
 class DcmDataset;
 
-// The header of the image file at `path` as far as a name needs it: a data
-// set that holds every naming attribute the file has (Patient's Name,
-// Modality, Study Description, Series and Instance Number, with `withDate`
-// Series Date, and the Specific Character Set they are written in) and the
-// SOP Instance UID, each exactly as the toolkit reads it from the whole
-// file, and those stored as
-// UN with the value representation the data dictionary gives them. Whatever
-// could be parsed of a damaged file; null when nothing could. `readWhole`
-// tells whether the first read of the file took in all of it.
-std::unique_ptr<DcmDataset> ReadNamingHeader(const std::string& path, bool withDate, bool& readWhole);
+// Reads the headers of image files as far as a name needs them, one file
+// after another, into one buffer kept for all of them. One per thread.
+//
+// The buffer is a member, not a thread_local: MinGW-w64's emulated thread
+// storage frees such an object before its destructor runs at thread exit,
+// and the destructor then frees memory another thread may be using.
+class NamingHeaderReader
+{
+public:
+    // The header of the image file at `path`: a data set that holds every
+    // naming attribute the file has (Patient's Name, Modality, Study
+    // Description, Series and Instance Number, with `withDate` Series Date,
+    // and the Specific Character Set they are written in) and the SOP
+    // Instance UID, each exactly as the toolkit reads it from the whole file,
+    // and those stored as UN with the value representation the data
+    // dictionary gives them. Whatever could be parsed of a damaged file; null
+    // when nothing could. `readWhole` tells whether the first read of the
+    // file took in all of it.
+    std::unique_ptr<DcmDataset> Read(const std::string& path, bool withDate, bool& readWhole);
+
+private:
+    std::string m_fileStart; // the first bytes of the file read last
+};
 
 // How many threads read the headers of `images` files at once.
 std::size_t HeaderThreadCount(std::size_t images);

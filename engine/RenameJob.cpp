@@ -35,7 +35,8 @@ std::string SeriesDateOf(const std::string& path)
     platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
         bool readWhole = false;
         CharacterSetConverter characterSets;
-        if (const std::unique_ptr<DcmDataset> dataset = ReadNamingHeader(path, true, readWhole))
+        NamingHeaderReader headers;
+        if (const std::unique_ptr<DcmDataset> dataset = headers.Read(path, true, readWhole))
             ReadImageAttributes(*dataset, true, values, characterSets);
     });
     return values.m_seriesDate;

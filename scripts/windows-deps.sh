@@ -140,12 +140,14 @@ configure() {
 
 setup_wine() {
     prefix=$cache/wineprefix
-    [ -f "$prefix/system.reg" ] && return 0
-    echo "Setting up the Wine prefix $prefix"
-    mkdir -p "$cache"
-    WINEPREFIX=$prefix WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix wineserver --wait
-    [ -f "$prefix/system.reg" ] || { echo "windows-deps.sh: could not set up $prefix" >&2; exit 1; }
+    if [ ! -f "$prefix/system.reg" ]; then
+        echo "Setting up the Wine prefix $prefix"
+        mkdir -p "$cache"
+        WINEPREFIX=$prefix WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+        WINEPREFIX=$prefix wineserver --wait
+        [ -f "$prefix/system.reg" ] || { echo "windows-deps.sh: could not set up $prefix" >&2; exit 1; }
+    fi
+    sh "$root/tests/windows/no-crash-dialog.sh" wine "$prefix"
 }
 
 build_dcmtk() {

@@ -22,6 +22,7 @@ fonts() {
 }
 if [ -f "$prefix/.vantrel-ready" ]; then
     fonts
+    sh "$(dirname "$0")/no-crash-dialog.sh" "$wine" "$prefix"
     exit 0
 fi
 rm -rf "$prefix"
@@ -31,4 +32,5 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe
 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 wineserver --wait
 fonts
+sh "$(dirname "$0")/no-crash-dialog.sh" "$wine" "$prefix"
 touch "$prefix/.vantrel-ready"
