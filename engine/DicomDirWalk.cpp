@@ -44,32 +44,22 @@ constexpr std::size_t kMaxDirectReadBytes = std::size_t(1) << 30;
 
 } // namespace
 
-DicomDirWalk::DicomDirWalk(const RunSettings& settings, ImageList& images, SourceEntryList& sourceEntries)
-    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries)
-{
-}
-
-void DicomDirWalk::Clear()
-{
-    m_sourceEntrySet.clear();
-    m_resolver.Clear();
-    m_warnings.clear();
-    m_headerProblems.clear();
-    m_headerProblems.shrink_to_fit();
-}
-
-std::string DicomDirWalk::HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage)
+std::string ImageSource::HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage)
 {
     return "Could not read the header of " + sourcePath + " (" + toolkitMessage +
            "); the image is named from what could be read.";
 }
 
-void DicomDirWalk::CleanNameComponent(std::string& text)
+WalkResult DicomDirSource::Walk(const RunSettings& settings) const
 {
-    ::CleanNameComponent(text);
+    return DicomDirWalk(settings).WalkDicomDir();
 }
 
-void DicomDirWalk::WalkDicomDir()
+DicomDirWalk::DicomDirWalk(const RunSettings& settings) : m_settings(settings)
+{
+}
+
+WalkResult DicomDirWalk::WalkDicomDir() &&
 {
     // The Referenced File IDs of the images, in the tree's order: read
     // straight from a plain DICOMDIR's bytes, or taken from the toolkit's
@@ -86,23 +76,21 @@ void DicomDirWalk::WalkDicomDir()
         tree = ReadDicomDirTree(m_settings.m_dicomDirPath, kMaxDicomDirNesting, &trailingBytes);
         fileIds = FourthLevelFileIds(*tree);
         if (trailingBytes)
-            m_warnings.push_back({Messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
+            m_result.warnings.push_back({Messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
     }
     AddImages(*fileIds, std::move(tree));
+    return std::move(m_result);
 }
 
 void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRecord> tree)
 {
     // The records are made here, together and in order, as the run keeps
     // them to its end; the header threads allocate and free much besides.
-    std::vector<std::unique_ptr<CImageRecord>> records(fileIds.size());
-    for (std::size_t index = 0; index < fileIds.size(); ++index) {
-        if (!fileIds[index])
-            continue;
-        records[index] = std::make_unique<CImageRecord>();
-        records[index]->m_sourcePath =
-            platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(*fileIds[index]));
-    }
+    ImageList records(fileIds.size());
+    for (std::size_t index = 0; index < fileIds.size(); ++index)
+        if (fileIds[index])
+            records[index].m_sourcePath =
+                platform::JoinPath(m_settings.m_sourceFolder, fileset::ReferencedFileIdToPath(*fileIds[index]));
 
     // Finding each file and reading its header waits for the medium, so
     // several images are looked at at once. Each task fills only its own
@@ -124,7 +112,7 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         for (std::size_t index = next++; index < fileIds.size(); index = next++) {
             std::optional<std::string>& fileId = fileIds[index];
             const ToolkitErrorScope toolkitErrors;
-            if (fileId && LookAtImage(*fileId, *records[index], headers, characterSets)) {
+            if (fileId && LookAtImage(*fileId, records[index], headers, characterSets)) {
                 fileId = TopLevelEntry(*fileId); // all that is needed of it now
                 if (!toolkitErrors.FirstError().empty()) {
                     const std::lock_guard<std::mutex> lock(problemsMutex);
@@ -138,25 +126,32 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
     tree.reset();
     AttachInstanceUids(records);
 
+    // The records to skip leave the list, the others keep their order.
     std::sort(problems.begin(), problems.end());
     auto problem = problems.begin();
-    m_images.reserve(fileIds.size());
+    std::size_t kept = 0;
     for (std::size_t index = 0; index < fileIds.size(); ++index) {
         if (!fileIds[index])
             continue;
         AddSourceEntry(std::move(*fileIds[index]));
         if (problem != problems.end() && problem->first == index)
-            m_headerProblems.emplace_back(m_images.size(), std::move((problem++)->second));
-        m_images.push_back(std::move(records[index]));
+            m_result.headerProblems.emplace_back(kept, std::move((problem++)->second));
+        if (kept != index)
+            records[kept] = std::move(records[index]);
+        ++kept;
     }
-    m_images.shrink_to_fit();
+    if (kept != records.size()) {
+        records.resize(kept);
+        records.shrink_to_fit();
+    }
+    m_result.images = std::move(records);
 }
 
-void DicomDirWalk::AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>& records) const
+void DicomDirWalk::AttachInstanceUids(ImageList& records) const
 {
     // Only a file that has left its place is looked for by its identity, so
     // the DICOMDIR is read again for it only then.
-    const auto missing = [](const std::unique_ptr<CImageRecord>& record) { return record && record->m_sourceMissing; };
+    const auto missing = [](const CImageRecord& record) { return record.m_sourceMissing; };
     if (std::none_of(records.begin(), records.end(), missing))
         return;
     std::optional<FileIdList> uids;
@@ -176,7 +171,7 @@ void DicomDirWalk::AttachInstanceUids(std::vector<std::unique_ptr<CImageRecord>>
         return;
     for (std::size_t index = 0; index < records.size(); ++index)
         if (missing(records[index]) && (*uids)[index])
-            records[index]->m_instanceUid = std::move(*(*uids)[index]);
+            records[index].m_instanceUid = std::move(*(*uids)[index]);
 }
 
 bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, NamingHeaderReader& headers,
@@ -224,5 +219,5 @@ void DicomDirWalk::AddSourceEntry(std::string entry)
     // The set mirrors the list, so that first occurrences keep their order
     // without a search of the whole list per image.
     if (m_sourceEntrySet.insert(entry).second)
-        m_sourceEntries.push_back(std::make_unique<std::string>(std::move(entry)));
+        m_result.sourceEntries.push_back(std::move(entry));
 }

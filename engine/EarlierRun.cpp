@@ -51,9 +51,9 @@ std::string NameInFolder(const std::string& folder, const std::string& path)
 void FindMovedImages(ImageList& images, const DestinationNames& destination, bool withDate)
 {
     std::unordered_map<std::string, std::vector<CImageRecord*>> wanted;
-    for (const auto& image : images)
-        if (image->m_sourceMissing && !image->m_instanceUid.empty())
-            wanted[image->m_instanceUid].push_back(image.get());
+    for (CImageRecord& image : images)
+        if (image.m_sourceMissing && !image.m_instanceUid.empty())
+            wanted[image.m_instanceUid].push_back(&image);
     if (wanted.empty())
         return;
 
@@ -108,10 +108,10 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
 
 void FindCopiedImages(ImageList& images, const DestinationNames& destination)
 {
-    for (const auto& image : images) {
-        if (image->m_done || image->m_sourceMissing ||
-            !destination.Has(NameInFolder(destination.Folder(), image->m_destPath)))
+    for (CImageRecord& image : images) {
+        if (image.m_done || image.m_sourceMissing ||
+            !destination.Has(NameInFolder(destination.Folder(), image.m_destPath)))
             continue;
-        image->m_done = platform::SameFileContents(image->m_sourcePath, image->m_destPath);
+        image.m_done = platform::SameFileContents(image.m_sourcePath, image.m_destPath);
     }
 }

@@ -19,22 +19,69 @@ namespace {
 // 5,000 images from a cold cache took 1.25 s with 8 or 32, 1.9 s with none.
 constexpr std::size_t kCopyReadAhead = 8;
 
+// The transfer of one run: it borrows the run's settings and lists for
+// the call and fills in what it did.
+class FileTransfer
+{
+public:
+    FileTransfer(const RunSettings& settings, const ImageList& images, TransferResult& result)
+        : m_settings(settings), m_images(images), m_result(result)
+    {
+    }
+
+    // Transfers every record's file, in order. False when it stopped at a
+    // file that could not be transferred (the error has been shown); the
+    // records after it are left alone.
+    bool TransferFiles(RunFeedback& feedback);
+
+    // With the delete-source option, after a completed transfer: deletes the
+    // DICOMDIR and the source entries and shows the final status text. False
+    // when something could not be removed.
+    bool RemoveSources(const SourceEntryList& sourceEntries, RunFeedback& feedback) const;
+
+private:
+    // Notes that the image at `index` could not be transferred, and why (the
+    // system's last error), for the user to act on.
+    void NoteFailure(std::size_t index);
+    // Names the copies waiting in `transfers`; when one cannot be, shows the
+    // error for its image and returns false. `last` is the last record given
+    // a destination so far.
+    bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
+    // Shows the error that stopped the run.
+    void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(Messages::kCopyError, m_result.failure); }
+
+    const RunSettings& m_settings;
+    const ImageList& m_images;
+    TransferResult& m_result;
+};
+
+void FileTransfer::NoteFailure(std::size_t index)
+{
+    const CImageRecord& record = m_images[index];
+    m_result.failedImage = index;
+    m_result.fates[index] = ImageFate::Failed;
+    m_result.failure = "Source: " + record.m_sourcePath + "\nDestination: " + record.m_destPath +
+                       "\nReason: " + platform::LastErrorText();
+}
+
 } // namespace
 
-FileTransfer::FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries)
-    : m_settings(settings), m_images(images), m_sourceEntries(sourceEntries)
+TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceEntryList& sourceEntries,
+                        RunFeedback& feedback)
 {
+    TransferResult result;
+    result.fates.assign(images.size(), ImageFate::NotReached);
+    FileTransfer transfer(settings, images, result);
+    // After a transfer that stopped, the untransferred files and the DICOMDIR
+    // that still describes them must stay: nothing is removed.
+    if (!transfer.TransferFiles(feedback))
+        result.outcome = RunOutcome::TransferStopped;
+    else if (!transfer.RemoveSources(sourceEntries, feedback))
+        result.outcome = RunOutcome::SourcesNotRemoved;
+    return result;
 }
 
-std::string FileTransfer::FailureDetails(std::size_t index) const
-{
-    // Which image could not be transferred, and why, for the user to act on.
-    const CImageRecord& record = *m_images[index];
-    return "Source: " + record.m_sourcePath + "\nDestination: " + record.m_destPath +
-           "\nReason: " + platform::LastErrorText();
-}
-
-bool FileTransfer::MovesFiles(const RunSettings& settings)
+bool MovesFiles(const RunSettings& settings)
 {
     // The same folder may be spelt in other ways: in another letter case
     // where the file system ignores case, with a trailing separator, through
@@ -59,21 +106,23 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
             platform::HintWillCopy(record.m_sourcePath);
     };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
-        askAhead(*m_images[i]);
+        askAhead(m_images[i]);
 
     // Copies wait unnamed until a flush has made a group of them durable;
     // only then do they get their names, in record order.
     platform::DurableTransfers transfers(m_settings.m_destFolder);
     for (std::size_t i = 0; i < count; ++i) {
-        CImageRecord& record = *m_images[i];
+        const CImageRecord& record = m_images[i];
         if (readAhead > 0 && i + readAhead < count)
-            askAhead(*m_images[i + readAhead]);
+            askAhead(m_images[i + readAhead]);
 
         char status[64];
         std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
         feedback.ShowStatus(status);
-        if (record.m_done)
+        if (record.m_done) {
+            m_result.fates[i] = ImageFate::Done;
             continue;
+        }
 
         bool transferred = false;
         if (moveMode) {
@@ -88,19 +137,20 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
         if (!transferred)
             transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i);
         if (transferred) {
+            m_result.fates[i] = ImageFate::Transferred;
             if (transfers.GroupFull() && !CommitTransfers(transfers, i, feedback))
                 return false;
             continue;
         }
 
         // This image cannot be transferred; the ones before it are, first.
-        const std::string details = FailureDetails(i);
+        NoteFailure(i);
         if (!CommitTransfers(transfers, i, feedback))
             return false;
         // The names given become durable, and the sources moved across file
         // systems go; the run has failed whatever this flush reports.
         (void)transfers.Flush();
-        feedback.ShowError(Messages::kCopyError, details);
+        ShowFailure(feedback);
         return false;
     }
     if (!CommitTransfers(transfers, count - 1, feedback))
@@ -110,8 +160,9 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
     // cannot confirm that, the transfers may not survive: report the
     // transfer as failed.
     if (!transfers.Flush()) {
-        feedback.ShowError(Messages::kCopyError, "Could not flush the transferred files in " + m_settings.m_destFolder +
-                                                     " to disk: " + platform::LastErrorText());
+        m_result.failure = "Could not flush the transferred files in " + m_settings.m_destFolder +
+                           " to disk: " + platform::LastErrorText();
+        ShowFailure(feedback);
         return false;
     }
     return true;
@@ -124,18 +175,15 @@ bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, std::s
     // The transfer stops at the image that could not be given its name; the
     // images after it, up to `last`, are neither named nor transferred.
     const std::size_t failed = transfers.FailedItem();
-    const std::string details = FailureDetails(failed);
-    for (std::size_t i = failed + 1; i <= last; ++i) {
-        m_images[i]->m_destPath.clear();
-        m_images[i]->m_seriesText.clear();
-        m_images[i]->m_instanceText.clear();
-    }
+    NoteFailure(failed);
+    for (std::size_t i = failed + 1; i <= last; ++i)
+        m_result.fates[i] = ImageFate::NotReached;
     (void)transfers.Flush(); // as for any other stop
-    feedback.ShowError(Messages::kCopyError, details);
+    ShowFailure(feedback);
     return false;
 }
 
-bool FileTransfer::RemoveSources(RunFeedback& feedback)
+bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedback& feedback) const
 {
     if (!m_settings.m_deleteSource)
         return true;
@@ -149,8 +197,8 @@ bool FileTransfer::RemoveSources(RunFeedback& feedback)
     // was done, and the source goes now, as it would have then. In place the
     // files are only renamed, and a done image is its own source.
     const bool inPlace = platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder);
-    for (const auto& image : m_images)
-        if (!inPlace && image->m_done && !image->m_sourceMissing && !platform::RemoveFile(image->m_sourcePath))
+    for (const CImageRecord& image : m_images)
+        if (!inPlace && image.m_done && !image.m_sourceMissing && !platform::RemoveFile(image.m_sourcePath))
             failed = true;
 
     // When the images went into the source folder itself, a top-level entry
@@ -160,15 +208,15 @@ bool FileTransfer::RemoveSources(RunFeedback& feedback)
     std::unordered_set<std::string> renamedHere;
     if (inPlace) {
         const std::size_t folderLength = m_settings.m_destFolder.size() + 1;
-        for (const auto& image : m_images)
-            if (image->m_destPath.size() > folderLength)
-                renamedHere.insert(platform::FileNameKey(image->m_destPath.substr(folderLength)));
+        for (const CImageRecord& image : m_images)
+            if (image.m_destPath.size() > folderLength)
+                renamedHere.insert(platform::FileNameKey(image.m_destPath.substr(folderLength)));
     }
 
-    for (const auto& entry : m_sourceEntries) {
-        if (renamedHere.count(platform::FileNameKey(*entry)) != 0)
+    for (const std::string& entry : sourceEntries) {
+        if (renamedHere.count(platform::FileNameKey(entry)) != 0)
             continue;
-        const std::string path = platform::JoinPath(m_settings.m_sourceFolder, *entry);
+        const std::string path = platform::JoinPath(m_settings.m_sourceFolder, entry);
         const auto attributes = platform::GetEntryAttributes(path);
         if (!attributes)
             continue;

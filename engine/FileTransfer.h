@@ -4,48 +4,44 @@
 #include "ImageRecord.h"
 
 #include "engine/RunFeedback.h"
+#include "engine/RunOutcome.h"
 #include "engine/RunSettings.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
-namespace platform {
-class DurableTransfers;
-}
-
-// The transfer of one run: moves or copies the file of each of the job's
-// records to the destination it was given, skipping those an earlier run
-// transferred, then removes the sources. It owns nothing; it borrows the
-// job's settings and lists for one run.
-class FileTransfer
+// What a run's transfer did with one image.
+enum class ImageFate : unsigned char
 {
-public:
-    FileTransfer(const RunSettings& settings, ImageList& images, const SourceEntryList& sourceEntries);
-
-    // Transfers every record's file, in order. False when it stopped at a
-    // file that could not be transferred (the error has been shown); the
-    // records after it are left alone.
-    bool TransferFiles(RunFeedback& feedback);
-
-    // With the delete-source option, after a completed transfer: deletes the
-    // DICOMDIR and the source entries and shows the final status text. False
-    // when something could not be removed.
-    bool RemoveSources(RunFeedback& feedback);
-
-    // Whether a run of `settings` moves the files (else it copies them): with
-    // the delete-source option, or when the destination is the source folder,
-    // spelt alike or not.
-    static bool MovesFiles(const RunSettings& settings);
-
-private:
-    // Which image of the run could not be transferred, and why (the system's
-    // last error), for the user to act on.
-    std::string FailureDetails(std::size_t index) const;
-    // Names the copies waiting in `transfers`; when one cannot be, shows the
-    // error for its image and returns false. `last` is the last record given
-    // a destination so far.
-    bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
-
-    const RunSettings& m_settings;
-    ImageList& m_images;
-    const SourceEntryList& m_sourceEntries;
+    NotReached,  // the run stopped before it (or never started)
+    Transferred, // moved or copied to its destination
+    Done,        // skipped: an earlier run that stopped had transferred it
+    Failed,      // could not be transferred; the run stopped here
 };
+
+// What the transfer step of a run did.
+struct TransferResult
+{
+    RunOutcome outcome = RunOutcome::Completed;
+    std::vector<ImageFate> fates; // one per image, in order
+    // The image that could not be transferred, if one could not.
+    std::optional<std::size_t> failedImage;
+    // The details shown with the error that stopped the run: which image
+    // and why, or why the transferred files may not be on the disk.
+    std::string failure;
+};
+
+// Moves or copies the file of each of `images` to the destination the naming
+// gave it, skipping those an earlier run transferred, then, with the
+// delete-source option, removes the DICOMDIR and `sourceEntries`. Stops at
+// the first image that cannot be transferred, after showing the error, and
+// then removes nothing.
+TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceEntryList& sourceEntries,
+                        RunFeedback& feedback);
+
+// Whether a run of `settings` moves the files (else it copies them): with
+// the delete-source option, or when the destination is the source folder,
+// spelt alike or not.
+bool MovesFiles(const RunSettings& settings);

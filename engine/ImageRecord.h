@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,11 @@ class CImageRecord
 {
 public:
     std::string m_sourcePath;       // source folder + "/" + Referenced File ID
-    std::string m_destPath;         // destination folder + "/" + output name; set just before transfer
+    std::string m_destPath;         // destination folder + "/" + output name, as the naming gave it
     std::string m_patientName;      // Patient's Name, cleaned
     std::string m_modality;         // Modality, cleaned
     std::string m_studyDescription; // Study Description, cleaned
     std::string m_seriesDate;       // Series Date as YYYY-MM-DD (only with the date option)
-    std::string m_seriesText;       // series number zero-filled to the run's width
-    std::string m_instanceText;     // instance number zero-filled to its series' width
     std::int32_t m_seriesNumber = 0;
     std::int32_t m_instanceNumber = 0;
     bool m_headReadWhole = false; // reading the header took in the whole file, which is now in memory
@@ -36,7 +33,7 @@ struct SeriesMax
     std::int32_t maxInstance = 0;
 };
 
-// The lists of a run; each owns what its elements point to.
-using ImageList = std::vector<std::unique_ptr<CImageRecord>>;
-using SeriesMaxList = std::vector<std::unique_ptr<SeriesMax>>;
-using SourceEntryList = std::vector<std::unique_ptr<std::string>>;
+// The lists of a run, as plain values.
+using ImageList = std::vector<CImageRecord>;
+using SeriesMaxList = std::vector<SeriesMax>;
+using SourceEntryList = std::vector<std::string>;

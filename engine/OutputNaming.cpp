@@ -3,21 +3,10 @@
 #include "OutputNaming.h"
 #include "OutputNameForm.h"
 
-#include "platform/PathJoin.h"
-
 #include <cstdio>
+#include <unordered_map>
 
-OutputNaming::OutputNaming(const RunSettings& settings, SeriesMaxList& seriesMax, std::int32_t& maxSeries)
-    : m_settings(settings), m_seriesMax(seriesMax), m_maxSeries(maxSeries)
-{
-}
-
-void OutputNaming::MeasureDestination()
-{
-    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
-}
-
-std::string OutputNaming::PadNumber(std::int32_t value, std::int32_t reference)
+std::string PadNumber(std::int32_t value, std::int32_t reference)
 {
     char valueText[16];
     char referenceText[16];
@@ -30,46 +19,47 @@ std::string OutputNaming::PadNumber(std::int32_t value, std::int32_t reference)
     return padded;
 }
 
-void OutputNaming::CollectSeriesMax(const ImageList& images)
+SeriesSurvey CollectSeriesMax(const ImageList& images)
 {
-    for (const auto& image : images) {
-        if (image->m_seriesNumber > m_maxSeries)
-            m_maxSeries = image->m_seriesNumber;
-        UpdateSeriesMax(image->m_seriesNumber, image->m_instanceNumber);
+    SeriesSurvey survey;
+    // Where each series stands in the list, so that a run with many series
+    // does not search the list per image.
+    std::unordered_map<std::int32_t, std::size_t> where;
+    for (const CImageRecord& image : images) {
+        if (image.m_seriesNumber > survey.maxSeries)
+            survey.maxSeries = image.m_seriesNumber;
+        const auto [found, isNew] = where.emplace(image.m_seriesNumber, survey.seriesMax.size());
+        if (isNew) {
+            survey.seriesMax.push_back(SeriesMax{image.m_seriesNumber, image.m_instanceNumber});
+            continue;
+        }
+        SeriesMax& entry = survey.seriesMax[found->second];
+        if (image.m_instanceNumber > entry.maxInstance)
+            entry.maxInstance = image.m_instanceNumber;
     }
+    return survey;
 }
 
-void OutputNaming::UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanceNumber)
+std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const platform::NameLimit& limit) const
 {
-    // The index finds the one entry a front-to-back scan of m_seriesMax would find.
-    const auto found = m_seriesIndex.find(seriesNumber);
-    if (found != m_seriesIndex.end()) {
-        SeriesMax& entry = *m_seriesMax[found->second];
-        if (instanceNumber > entry.maxInstance)
-            entry.maxInstance = instanceNumber;
-        return;
+    const SeriesSurvey survey = CollectSeriesMax(images);
+    std::unordered_map<std::int32_t, std::int32_t> maxInstance;
+    for (const SeriesMax& entry : survey.seriesMax)
+        maxInstance.emplace(entry.seriesNumber, entry.maxInstance);
+
+    std::vector<std::string> names;
+    names.reserve(images.size());
+    for (const CImageRecord& image : images) {
+        // The series number zero-filled to the run's width, the instance
+        // number to its series' width.
+        std::string numbers = PadNumber(image.m_seriesNumber, survey.maxSeries);
+        numbers += '.';
+        numbers += PadNumber(image.m_instanceNumber, maxInstance.at(image.m_seriesNumber));
+        if (m_useDate)
+            numbers += '.' + image.m_seriesDate;
+        names.push_back(MakeOutputName(
+            OutputNameParts{image.m_patientName, image.m_modality, image.m_studyDescription, std::move(numbers)},
+            limit));
     }
-    m_seriesIndex.emplace(seriesNumber, m_seriesMax.size());
-    m_seriesMax.push_back(std::make_unique<SeriesMax>(SeriesMax{seriesNumber, instanceNumber}));
-}
-
-std::int32_t OutputNaming::LookupMaxInstance(std::int32_t seriesNumber) const
-{
-    const auto found = m_seriesIndex.find(seriesNumber);
-    return found == m_seriesIndex.end() ? 1 : m_seriesMax[found->second]->maxInstance;
-}
-
-void OutputNaming::BuildDestination(CImageRecord& record) const
-{
-    const std::int32_t width = LookupMaxInstance(record.m_seriesNumber);
-    record.m_instanceText = PadNumber(record.m_instanceNumber, width);
-    record.m_seriesText = PadNumber(record.m_seriesNumber, m_maxSeries);
-
-    std::string numbers = record.m_seriesText + '.' + record.m_instanceText;
-    if (m_settings.m_useDate)
-        numbers += '.' + record.m_seriesDate;
-    const std::string name = MakeOutputName(
-        OutputNameParts{record.m_patientName, record.m_modality, record.m_studyDescription, std::move(numbers)},
-        m_nameLimit);
-    record.m_destPath = platform::JoinPath(m_settings.m_destFolder, name);
+    return names;
 }

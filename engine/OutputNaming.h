@@ -3,51 +3,50 @@
 
 #include "ImageRecord.h"
 
-#include "engine/RunSettings.h"
-
 #include "platform/FileSystemInfo.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
-// The naming of a run: the survey of series and instance numbers over the
-// job's records, kept in the job's series list and largest series number,
-// and each record's output name from it. It owns the index over the series
-// list and the name limit of the destination.
-class OutputNaming
+// The numbers a run's names are zero-filled to: the largest series number,
+// and one entry per series number, in the order in which the series first
+// occurs, with its largest instance number.
+struct SeriesSurvey
+{
+    std::int32_t maxSeries = 0;
+    SeriesMaxList seriesMax;
+};
+
+// The survey of `images`.
+SeriesSurvey CollectSeriesMax(const ImageList& images);
+
+// Decimal text of `value`, with zeros in front while it is shorter than `reference`'s.
+std::string PadNumber(std::int32_t value, std::int32_t reference);
+
+// How the images of a run are named. A run names its images by one rule,
+// whichever it is, and transfers them alike.
+class NamingRule
 {
 public:
-    OutputNaming(const RunSettings& settings, SeriesMaxList& seriesMax, std::int32_t& maxSeries);
-    OutputNaming(const OutputNaming&) = delete;
-    OutputNaming& operator=(const OutputNaming&) = delete;
+    virtual ~NamingRule() = default;
 
-    // Sets the largest series number and fills the series list from `images`.
-    void CollectSeriesMax(const ImageList& images);
+    // The output file name of each of `images`, in their order, as it goes
+    // to disk into a folder that takes names up to `limit`.
+    virtual std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit) const = 0;
+};
 
-    // Asks the destination folder of the settings for the longest name it takes.
-    void MeasureDestination();
-    const platform::NameLimit& NameLimit() const { return m_nameLimit; }
+// PATIENT.MODALITY.STUDYDESCRIPTION.SERIES.INSTANCE[.DATE].IMA: the series
+// number zero-filled to the run's largest, the instance number to the
+// largest of its series, the series date (YYYY-MM-DD) with the date option;
+// upper-cased and fitted as MakeOutputName says.
+class SeriesNamingRule final : public NamingRule
+{
+public:
+    explicit SeriesNamingRule(bool useDate) : m_useDate(useDate) {}
 
-    // Gives `record` its padded numbers and its destination path.
-    void BuildDestination(CImageRecord& record) const;
-
-    // Forgets the index over the series list (which the job empties).
-    void Clear() { m_seriesIndex.clear(); }
-
-    // Decimal text of `value`, with zeros in front while it is shorter than `reference`'s.
-    static std::string PadNumber(std::int32_t value, std::int32_t reference);
+    std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit) const override;
 
 private:
-    void UpdateSeriesMax(std::int32_t seriesNumber, std::int32_t instanceNumber);
-    std::int32_t LookupMaxInstance(std::int32_t seriesNumber) const;
-
-    const RunSettings& m_settings;
-    SeriesMaxList& m_seriesMax;
-    std::int32_t& m_maxSeries;
-
-    // Index over m_seriesMax, so that a run with many series does not search
-    // the list per image.
-    std::unordered_map<std::int32_t, std::size_t> m_seriesIndex;
-    platform::NameLimit m_nameLimit;
+    bool m_useDate;
 };

@@ -2,6 +2,7 @@
 #include "RenameJob.h"
 #include "CharacterSet.h"
 #include "DicomDirTree.h"
+#include "DicomDirWalk.h"
 #include "EarlierRun.h"
 #include "FileTransfer.h"
 #include "ImageValues.h"
@@ -13,6 +14,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileServices.h"
 #include "platform/LargeStackThreads.h"
+#include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -44,35 +46,45 @@ std::string SeriesDateOf(const std::string& path)
 
 } // namespace
 
-CRenameJob::CRenameJob() : m_walk(m_settings, m_images, m_sourceEntries), m_naming(m_settings, m_seriesMax, m_maxSeries)
+std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings&)
 {
+    return std::make_unique<DicomDirSource>();
 }
+
+std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings)
+{
+    return std::make_unique<SeriesNamingRule>(settings.m_useDate);
+}
+
+CRenameJob::CRenameJob() = default;
 
 CRenameJob::~CRenameJob()
 {
     ClearLists();
 }
 
-void CRenameJob::StartRun(const RunSettings& settings)
+void CRenameJob::Prepare(const RunSettings& settings)
 {
     m_settings = settings;
     ClearLists();
-    m_maxSeries = 0;
-    m_walk.Clear();
-}
+    WalkResult walked = ImageSourceFor(m_settings)->Walk(m_settings);
+    m_images = std::move(walked.images);
+    m_sourceEntries = std::move(walked.sourceEntries);
+    m_warnings = std::move(walked.warnings);
+    m_headerProblems = std::move(walked.headerProblems);
 
-void CRenameJob::Prepare(const RunSettings& settings)
-{
-    StartRun(settings);
-    m_walk.WalkDicomDir();
     // One listing of the destination serves every question about it.
     const DestinationNames destination(m_settings.m_destFolder);
+    // An image a stopped run moved keeps the name it has; its numbers still
+    // count for the others' zero-fill.
     FindMovedImages(m_images, destination, m_settings.m_useDate);
-    m_naming.CollectSeriesMax(m_images);
-    m_naming.MeasureDestination();
-    for (const auto& image : m_images)
-        if (!image->m_done)
-            m_naming.BuildDestination(*image);
+    m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
+    std::vector<std::string> names = NamingRuleFor(m_settings)->Name(m_images, m_nameLimit);
+    for (std::size_t index = 0; index < m_images.size(); ++index) {
+        if (!m_images[index].m_done)
+            m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
+        std::string().swap(names[index]); // a million names need not be held twice
+    }
     FindCopiedImages(m_images, destination);
     FindClashes(destination);
 }
@@ -82,10 +94,9 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
     // Renamed in place, an image directly in the folder frees its name as it
     // moves: a later image may take that name, an earlier one may not.
     std::unordered_map<std::string, std::size_t> movesAwayFrom;
-    if (FileTransfer::MovesFiles(m_settings) &&
-        platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder))
+    if (MovesFiles(m_settings) && platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder))
         for (std::size_t index = 0; index < m_images.size(); ++index) {
-            const CImageRecord& image = *m_images[index];
+            const CImageRecord& image = m_images[index];
             const std::string entry = NameInFolder(m_settings.m_sourceFolder, image.m_sourcePath);
             if (!image.m_done && !image.m_sourceMissing && entry.find_first_of("/\\") == std::string::npos)
                 movesAwayFrom.emplace(platform::FileNameKey(entry), index);
@@ -94,7 +105,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
     std::unordered_map<std::string, std::size_t> firstWithName;
     firstWithName.reserve(m_images.size());
     for (std::size_t index = 0; index < m_images.size(); ++index) {
-        const CImageRecord& image = *m_images[index];
+        const CImageRecord& image = m_images[index];
         // A lost source has no name to take: its header was never read.
         if (image.m_done || image.m_sourceMissing)
             continue;
@@ -113,7 +124,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
         clash.dateInName = m_settings.m_useDate;
         if (!isFirst) {
             clash.earlier = first->second;
-            const CImageRecord& earlier = *m_images[first->second];
+            const CImageRecord& earlier = m_images[first->second];
             clash.datesDiffer = m_settings.m_useDate
                                     ? image.m_seriesDate != earlier.m_seriesDate
                                     : SeriesDateOf(image.m_sourcePath) != SeriesDateOf(earlier.m_sourcePath);
@@ -125,13 +136,13 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
 RunPlan CRenameJob::MakePlan() const
 {
     RunPlan plan;
-    plan.warnings = m_walk.Warnings();
+    plan.warnings = m_warnings;
     plan.firstClash = m_firstClash;
     plan.transfers.reserve(m_images.size());
-    const platform::NameLimit& limit = m_naming.NameLimit();
+    const platform::NameLimit& limit = m_nameLimit;
     auto taken = m_taken.begin();
     for (std::size_t index = 0; index < m_images.size(); ++index) {
-        const CImageRecord& image = *m_images[index];
+        const CImageRecord& image = m_images[index];
         PlannedTransfer transfer;
         transfer.sourcePath = image.m_sourcePath;
         transfer.destPath = image.m_destPath;
@@ -148,19 +159,18 @@ RunPlan CRenameJob::MakePlan() const
         }
         plan.transfers.push_back(std::move(transfer));
     }
-    for (const auto& [index, message] : m_walk.HeaderProblems())
-        plan.transfers[index].headerProblem =
-            DicomDirWalk::HeaderProblemText(plan.transfers[index].sourcePath, message);
+    for (const auto& [index, message] : m_headerProblems)
+        plan.transfers[index].headerProblem = ImageSource::HeaderProblemText(plan.transfers[index].sourcePath, message);
     return plan;
 }
 
 RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     Prepare(settings);
-    for (const RunWarning& warning : m_walk.Warnings())
+    for (const RunWarning& warning : m_warnings)
         feedback.ShowWarning(warning.text, warning.details);
-    for (const auto& [index, message] : m_walk.HeaderProblems())
-        feedback.ShowWarning(DicomDirWalk::HeaderProblemText(m_images[index]->m_sourcePath, message), std::string());
+    for (const auto& [index, message] : m_headerProblems)
+        feedback.ShowWarning(ImageSource::HeaderProblemText(m_images[index].m_sourcePath, message), std::string());
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
         // or names no image, and removing the sources would lose the set.
@@ -170,23 +180,24 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     // A run that would stop at a taken name or a lost source does not start:
     // stopped halfway, it would leave the set half renamed, its DICOMDIR no
     // longer matching the folder.
-    const bool lostSource = std::any_of(m_images.begin(), m_images.end(),
-                                        [](const auto& image) { return image->m_sourceMissing && !image->m_done; });
+    const bool lostSource = std::any_of(m_images.begin(), m_images.end(), [](const CImageRecord& image) {
+        return image.m_sourceMissing && !image.m_done;
+    });
     if (!m_taken.empty() || lostSource) {
         feedback.ShowRunBlocked(MakePlan());
         return RunOutcome::NotStarted;
     }
     const auto done = static_cast<std::size_t>(
-        std::count_if(m_images.begin(), m_images.end(), [](const auto& image) { return image->m_done; }));
+        std::count_if(m_images.begin(), m_images.end(), [](const CImageRecord& image) { return image.m_done; }));
     if (done > 0)
         feedback.ShowDone(done, m_images.size());
 
-    FileTransfer transfer(m_settings, m_images, m_sourceEntries);
-    // After a transfer that stopped, the untransferred files and the DICOMDIR
-    // that still describes them must stay: nothing is removed.
-    if (!transfer.TransferFiles(feedback))
-        return RunOutcome::TransferStopped;
-    return transfer.RemoveSources(feedback) ? RunOutcome::Completed : RunOutcome::SourcesNotRemoved;
+    const TransferResult transferred = Transfer(m_settings, m_images, m_sourceEntries, feedback);
+    // An image the run did not reach has no name on disk.
+    for (std::size_t index = 0; index < m_images.size(); ++index)
+        if (transferred.fates[index] == ImageFate::NotReached)
+            m_images[index].m_destPath.clear();
+    return transferred.outcome;
 }
 
 RunPlan CRenameJob::Plan(const RunSettings& settings)
@@ -199,11 +210,11 @@ void CRenameJob::ClearLists()
 {
     m_images.clear();
     m_images.shrink_to_fit();
-    m_seriesMax.clear();
-    m_seriesMax.shrink_to_fit();
-    m_naming.Clear();
     m_sourceEntries.clear();
     m_sourceEntries.shrink_to_fit();
+    m_warnings.clear();
+    m_headerProblems.clear();
+    m_headerProblems.shrink_to_fit();
     m_taken.clear();
     m_firstClash.reset();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "DicomDirWalk.h"
 #include "ImageRecord.h"
+#include "ImageSource.h"
 #include "OutputNaming.h"
 
 #include "engine/RunFeedback.h"
@@ -11,6 +11,7 @@
 #include "engine/RunSettings.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,11 +19,17 @@
 
 class DestinationNames;
 
+// Where the images of a run of `settings` come from.
+std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings);
+// How the images of a run of `settings` are named.
+std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings);
+
 // The run engine: reads a DICOMDIR, names every referenced image and copies
 // or moves it into the destination folder. One job serves any number of runs,
-// one after the other; each run starts from empty lists. The job holds the
-// run's settings and lists; the walk, the naming and the transfer each work
-// on them in turn.
+// one after the other; each run starts from empty lists. A run is three
+// steps, each a function of values: the walk (ImageSource) returns the
+// images, the naming (NamingRule) a name for each, and the transfer
+// (Transfer) what it did with each. The job keeps what they returned.
 class CRenameJob
 {
 public:
@@ -41,21 +48,18 @@ public:
     // keep the real run from starting or stop it.
     RunPlan Plan(const RunSettings& settings);
 
-    // Frees every record, series entry and source entry of the last run.
+    // Frees every record and source entry of the last run, and what else it found.
     void ClearLists();
 
     // What the last run or plan left behind, for tests.
     const ImageList& Images() const { return m_images; }
-    const SeriesMaxList& SeriesMaxima() const { return m_seriesMax; }
     const SourceEntryList& SourceEntries() const { return m_sourceEntries; }
-    std::int32_t MaxSeries() const { return m_maxSeries; }
-    const std::vector<RunWarning>& Warnings() const { return m_walk.Warnings(); }
-    const std::vector<std::pair<std::size_t, std::string>>& HeaderProblems() const { return m_walk.HeaderProblems(); }
+    const std::vector<RunWarning>& Warnings() const { return m_warnings; }
+    const std::vector<std::pair<std::size_t, std::string>>& HeaderProblems() const { return m_headerProblems; }
     // The longest name the last run's or plan's destination takes.
-    const platform::NameLimit& NameLimit() const { return m_naming.NameLimit(); }
+    const platform::NameLimit& NameLimit() const { return m_nameLimit; }
 
 private:
-    void StartRun(const RunSettings& settings);
     // Everything before the first transfer, for Plan and Run alike: the
     // walk, the images an earlier run transferred, every name, and the
     // destinations taken.
@@ -67,15 +71,15 @@ private:
     RunPlan MakePlan() const;
 
     RunSettings m_settings;
+    // What the walk returned.
     ImageList m_images;
-    SeriesMaxList m_seriesMax;
     SourceEntryList m_sourceEntries;
-    std::int32_t m_maxSeries = 0;
+    std::vector<RunWarning> m_warnings;
+    std::vector<std::pair<std::size_t, std::string>> m_headerProblems;
+    // The longest name the destination takes.
+    platform::NameLimit m_nameLimit;
     // What Prepare found in the way: the records whose destination is taken
     // (ascending), and the first of them with its cause.
     std::vector<std::size_t> m_taken;
     std::optional<Clash> m_firstClash;
-
-    DicomDirWalk m_walk;
-    OutputNaming m_naming;
 };

@@ -91,7 +91,7 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
 
     // Renames need no space; copies (also a move to another file system)
     // take whole blocks each.
-    if (FileTransfer::MovesFiles(settings) && platform::OnSameFileSystem(settings.m_sourceFolder, folder))
+    if (MovesFiles(settings) && platform::OnSameFileSystem(settings.m_sourceFolder, folder))
         return check;
     platform::FreeSpace space;
     if (!platform::QueryFreeSpace(folder, space))

@@ -54,7 +54,7 @@ void CheckCharsetFile(const CharsetFileCase& c)
     CRenameJob job;
     PlanOne(job, dir, std::string(fixtures::kPydicomCharsetFiles) + "/" + c.file);
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_patientName, c.patientName);
+    EXPECT_EQ(job.Images()[0].m_patientName, c.patientName);
     EXPECT_EQ(DestNames(job), std::vector<std::string>{c.name});
 }
 
@@ -177,6 +177,6 @@ TEST(Charset, CleaningSeesCharactersNotBytes)
     CRenameJob job;
     PlanHeader(job, dir, header);
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_patientName, "表_示");
+    EXPECT_EQ(job.Images()[0].m_patientName, "表_示");
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"表_示.MR.HEAD.1.1.IMA"});
 }

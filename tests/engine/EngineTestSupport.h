@@ -65,7 +65,7 @@ inline std::vector<std::string> DestNames(const CRenameJob& job)
 {
     std::vector<std::string> names;
     for (const auto& image : job.Images())
-        names.push_back(image->m_destPath.empty() ? std::string() : BaseName(image->m_destPath));
+        names.push_back(image.m_destPath.empty() ? std::string() : BaseName(image.m_destPath));
     return names;
 }
 
@@ -73,7 +73,7 @@ inline std::vector<std::string> Entries(const CRenameJob& job)
 {
     std::vector<std::string> entries;
     for (const auto& entry : job.SourceEntries())
-        entries.push_back(*entry);
+        entries.push_back(entry);
     return entries;
 }
 

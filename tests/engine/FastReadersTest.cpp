@@ -53,10 +53,9 @@ std::vector<std::string> Describe(const CRenameJob& job)
 {
     std::vector<std::string> lines;
     for (const auto& image : job.Images())
-        lines.push_back(image->m_sourcePath + " -> " + BaseName(image->m_destPath) + " | " + image->m_patientName +
-                        " | " + image->m_modality + " | " + image->m_studyDescription + " | " + image->m_seriesDate +
-                        " | " + std::to_string(image->m_seriesNumber) + " | " +
-                        std::to_string(image->m_instanceNumber));
+        lines.push_back(image.m_sourcePath + " -> " + BaseName(image.m_destPath) + " | " + image.m_patientName + " | " +
+                        image.m_modality + " | " + image.m_studyDescription + " | " + image.m_seriesDate + " | " +
+                        std::to_string(image.m_seriesNumber) + " | " + std::to_string(image.m_instanceNumber));
     for (const RunWarning& warning : job.Warnings())
         lines.push_back("warning: " + warning.text + " | " + warning.details);
     return lines;

@@ -80,9 +80,9 @@ TEST(PydicomFileSet, NamesFollowTheRulesInDicomDirOrder)
         job.Plan(Settings(dir / "src", dir / "out", dated));
         EXPECT_EQ(DestNames(job), ExpectedNames(dated));
         EXPECT_EQ(Entries(job), (std::vector<std::string>{"77654033", "98892001", "98892003"}));
-        EXPECT_EQ(job.MaxSeries(), 700);
+        EXPECT_EQ(CollectSeriesMax(job.Images()).maxSeries, 700);
         ASSERT_EQ(job.Images().size(), std::size(fixtures::kPydicomImages));
-        EXPECT_EQ(job.Images()[3]->m_sourcePath, dir / "src/77654033/CT2/17106");
+        EXPECT_EQ(job.Images()[3].m_sourcePath, dir / "src/77654033/CT2/17106");
     }
 }
 
@@ -216,7 +216,7 @@ TEST_P(CdMount, RenamesLikeTheOriginal)
     EXPECT_EQ(DestNames(job), ExpectedNames(false));
     EXPECT_EQ(ListTree(dir / "out"), Sorted(ExpectedNames(false)));
     for (const auto& image : job.Images())
-        EXPECT_TRUE(Exists(image->m_sourcePath)) << image->m_sourcePath;
+        EXPECT_TRUE(Exists(image.m_sourcePath)) << image.m_sourcePath;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CdMount,
@@ -280,7 +280,7 @@ TEST(CdMount, SeveralMatchesTakeTheFirstInByteOrder)
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out"));
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/Images/im1");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/Images/im1");
     EXPECT_EQ(Entries(job), std::vector<std::string>{"Images"});
     EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.2.2.IMA"});
 }

@@ -3,6 +3,7 @@
 // numbers, and the name forms, on real files read back through the engine.
 #include "EngineTestSupport.h"
 
+#include "engine/ImageValues.h"
 #include "engine/NameText.h"
 #include "engine/OutputNameForm.h"
 
@@ -32,7 +33,7 @@ class CleanNameComponentTable : public ::testing::TestWithParam<CleanCase>
 TEST_P(CleanNameComponentTable, ReplacesExactlyTheCleaningSet)
 {
     std::string text = GetParam().text;
-    DicomDirWalk::CleanNameComponent(text);
+    CleanNameComponent(text);
     EXPECT_EQ(text, GetParam().expected);
 }
 
@@ -51,7 +52,7 @@ TEST(CleanNameComponent, LeavesMultibyteCharactersWholeInUtf8)
     ASSERT_TRUE(locale.ok());
     std::string text = "M\xC3\x9C"
                        "LLER.\xE5\xB1\xB1/\xE7\x94\xB0";
-    DicomDirWalk::CleanNameComponent(text);
+    CleanNameComponent(text);
     EXPECT_EQ(text, "M\xC3\x9C"
                     "LLER_\xE5\xB1\xB1_\xE7\x94\xB0");
 }
@@ -132,7 +133,7 @@ class PadNumberTable : public ::testing::TestWithParam<PadCase>
 
 TEST_P(PadNumberTable, FillsToTheReferenceWidth)
 {
-    EXPECT_EQ(OutputNaming::PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
+    EXPECT_EQ(PadNumber(GetParam().value, GetParam().reference), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PadNumberTable,
@@ -169,23 +170,22 @@ TEST(Naming, WorkedExampleGivesTheDocumentedNameAndPath)
         CRenameJob job;
         job.Plan(Settings(dir / "src", dir / "OUT", useDate));
         ASSERT_EQ(job.Images().size(), 4u);
-        const CImageRecord& record = *job.Images()[3];
+        const CImageRecord& record = job.Images()[3];
         EXPECT_EQ(record.m_patientName, "ABC_DEF");
         EXPECT_EQ(record.m_modality, "MR");
         EXPECT_EQ(record.m_studyDescription, "Head w_o"); // only the built name is upper-cased
         EXPECT_EQ(record.m_seriesNumber, 3);
         EXPECT_EQ(record.m_instanceNumber, 7);
-        EXPECT_EQ(record.m_seriesText, "03");
-        EXPECT_EQ(record.m_instanceText, "007");
         EXPECT_EQ(record.m_seriesDate, useDate ? "2000-01-31" : "");
         EXPECT_EQ(record.m_destPath, dir / (useDate ? "OUT/ABC_DEF.MR.HEAD W_O.03.007.2000-01-31.IMA"
                                                     : "OUT/ABC_DEF.MR.HEAD W_O.03.007.IMA"));
-        EXPECT_EQ(job.MaxSeries(), 12);
-        ASSERT_EQ(job.SeriesMaxima().size(), 3u);
+        const SeriesSurvey survey = CollectSeriesMax(job.Images());
+        EXPECT_EQ(survey.maxSeries, 12);
+        ASSERT_EQ(survey.seriesMax.size(), 3u);
         const std::pair<int, int> maxima[] = {{1, 1}, {12, 4}, {3, 120}};
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(job.SeriesMaxima()[i]->seriesNumber, maxima[i].first);
-            EXPECT_EQ(job.SeriesMaxima()[i]->maxInstance, maxima[i].second);
+            EXPECT_EQ(survey.seriesMax[i].seriesNumber, maxima[i].first);
+            EXPECT_EQ(survey.seriesMax[i].maxInstance, maxima[i].second);
         }
     }
 }
@@ -197,7 +197,7 @@ TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
     CRenameJob job;
     job.Plan(Settings(dir / "src", dir / "out/"));
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_destPath, dir / "out//DOE_JOHN.MR.HEAD.1.1.IMA");
+    EXPECT_EQ(job.Images()[0].m_destPath, dir / "out//DOE_JOHN.MR.HEAD.1.1.IMA");
 }
 
 struct NamingCase
@@ -366,7 +366,7 @@ TEST(Naming, NulByteEndsTheDate)
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "out", true), feedback);
     ASSERT_EQ(job.Images().size(), 1u);
-    const std::string name = BaseName(job.Images()[0]->m_destPath);
+    const std::string name = BaseName(job.Images()[0].m_destPath);
     // "20\0/0131" reads as "20", which takes its hyphens at the end.
     EXPECT_EQ(name, "DOE_JOHN.MR.HEAD.1.1.20--.IMA");
     EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{name});

@@ -2,6 +2,7 @@
 // Whole runs on real folders: copy and move, progress and error texts, the
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"
+#include "engine/FileTransfer.h"
 #include "engine/Messages.h"
 #ifndef _WIN32
 #include "fixtures/FaultShimChild.h"
@@ -268,6 +269,43 @@ TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
     for (int index = 2; index < kCount; ++index)
         EXPECT_TRUE(Exists(dir / ("src/IMAGES/IM" + std::to_string(index)))) << index;
     EXPECT_TRUE(Exists(dir / "src/DICOMDIR"));
+}
+
+// The transfer step on records made by hand: it says what it did with each
+// image, and why it stopped.
+TEST(Transfer, TellsWhatItDidWithEachImage)
+{
+    TempDir dir;
+    MakeFolder(dir / "src");
+    MakeFolder(dir / "out");
+    fixtures::WriteBytes(dir / "src/A", "first image");
+    fixtures::WriteBytes(dir / "src/B", "done earlier");
+    fixtures::WriteBytes(dir / "src/D", "never reached");
+    ImageList images(4);
+    const char* const sources[] = {"A", "B", "C", "D"};
+    for (std::size_t index = 0; index < images.size(); ++index) {
+        images[index].m_sourcePath = dir / (std::string("src/") + sources[index]);
+        images[index].m_destPath = dir / (std::string("out/NEW_") + sources[index]);
+    }
+    images[1].m_done = true; // an earlier run copied it
+    // Nothing is at src/C: its copy fails.
+
+    RecordingFeedback feedback;
+    const TransferResult result =
+        Transfer(Settings(dir / "src", dir / "out"), images, SourceEntryList{"A", "B", "C", "D"}, feedback);
+
+    EXPECT_EQ(result.outcome, RunOutcome::TransferStopped);
+    EXPECT_EQ(result.fates, (std::vector<ImageFate>{ImageFate::Transferred, ImageFate::Done, ImageFate::Failed,
+                                                    ImageFate::NotReached}));
+    EXPECT_EQ(result.failedImage, std::optional<std::size_t>(2));
+    EXPECT_EQ(
+        result.failure.rfind("Source: " + (dir / "src/C") + "\nDestination: " + (dir / "out/NEW_C") + "\nReason: ", 0),
+        0u)
+        << result.failure;
+    EXPECT_EQ(feedback.details, std::vector<std::string>{result.failure});
+    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"NEW_A"});
+    EXPECT_EQ(ReadBytes(dir / "out/NEW_A"), "first image");
+    EXPECT_TRUE(Exists(dir / "src/D"));
 }
 
 namespace {
@@ -573,13 +611,14 @@ TEST(Run, SecondRunStartsFromNothing)
     CRenameJob job;
     RecordingFeedback first;
     job.Run(Settings(dir / "big", dir / "out1"), first);
-    EXPECT_EQ(job.MaxSeries(), 12);
+    EXPECT_EQ(CollectSeriesMax(job.Images()).maxSeries, 12);
     RecordingFeedback second;
     job.Run(Settings(dir / "small", dir / "out2"), second);
-    EXPECT_EQ(job.MaxSeries(), 3);
     ASSERT_EQ(job.Images().size(), 1u);
-    ASSERT_EQ(job.SeriesMaxima().size(), 1u);
-    EXPECT_EQ(job.SeriesMaxima()[0]->maxInstance, 7);
+    const SeriesSurvey survey = CollectSeriesMax(job.Images());
+    EXPECT_EQ(survey.maxSeries, 3);
+    ASSERT_EQ(survey.seriesMax.size(), 1u);
+    EXPECT_EQ(survey.seriesMax[0].maxInstance, 7);
     EXPECT_EQ(Entries(job), std::vector<std::string>{"IM0"});
     EXPECT_EQ(ListTree(dir / "out2"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.3.7.IMA"});
     EXPECT_EQ(second.Statuses(), std::vector<std::string>{"Working... (file 0/1)"});

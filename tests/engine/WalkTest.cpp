@@ -58,7 +58,6 @@ TEST_P(ShallowTree, GivesNoRecordAndNoEntry)
     PlanTree(job, dir, GetParam().tree);
     EXPECT_TRUE(job.Images().empty());
     EXPECT_TRUE(job.SourceEntries().empty());
-    EXPECT_EQ(job.MaxSeries(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +97,7 @@ TEST(Walk, VisitsEveryFourthLevelRecordDepthFirstWhateverItsType)
               Patient({Study({Series({Image("D\\1"), Image("A\\3")})})})});
     std::vector<std::string> paths;
     for (const auto& image : job.Images())
-        paths.push_back(image->m_sourcePath);
+        paths.push_back(image.m_sourcePath);
     EXPECT_EQ(paths, (std::vector<std::string>{dir / "src/A/1", dir / "src/A/2", dir / "src/B/1", dir / "src/C/1",
                                                dir / "src/D/1", dir / "src/A/3"}));
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"A", "B", "C", "D"}));
@@ -141,7 +140,7 @@ TEST_P(SourcePath, JoinsFolderAndFileIdWithOneSeparator)
     CRenameJob job;
     job.Plan(settings);
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / c.expectedPath);
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / c.expectedPath);
     EXPECT_EQ(Entries(job), std::vector<std::string>{c.expectedEntry});
 }
 
@@ -179,8 +178,8 @@ TEST_P(UnusableFileId, SkipsOnlyThatRecord)
     CRenameJob job;
     PlanTree(job, dir, {Patient({Study({Series({Image("OK\\1"), Image(GetParam().fileId), Image("OK\\2")})})})});
     ASSERT_EQ(job.Images().size(), 2u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
-    EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/OK/1");
+    EXPECT_EQ(job.Images()[1].m_sourcePath, dir / "src/OK/2");
     EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
 }
 
@@ -210,8 +209,8 @@ TEST(Walk, NulByteEndsTheFileId)
              {Patient({Study(
                  {Series({Image(std::string("OK\\1\0", 5)), Image(std::string("OK\\2\0/../../outside", 19))})})})});
     ASSERT_EQ(job.Images().size(), 2u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/1");
-    EXPECT_EQ(job.Images()[1]->m_sourcePath, dir / "src/OK/2");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/OK/1");
+    EXPECT_EQ(job.Images()[1].m_sourcePath, dir / "src/OK/2");
     EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
 }
 
@@ -227,7 +226,7 @@ TEST(Walk, SpacesBeforeTheNulOfAFileIdAreDropped)
     job.Run(Settings(dir / "src", dir / "out"), feedback);
     EXPECT_TRUE(feedback.Errors().empty());
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/DIR/IM3");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/DIR/IM3");
     EXPECT_EQ(Entries(job), std::vector<std::string>{"DIR"});
     EXPECT_EQ(fixtures::ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
 }
@@ -257,13 +256,13 @@ TEST(Walk, MissingOrUnreadableFileStillGivesARecord)
     PlanTree(job, dir, {Patient({Study({Series({Image("NOPE\\1"), Image("TXT\\1")})})})});
     ASSERT_EQ(job.Images().size(), 2u);
     for (const auto& image : job.Images()) {
-        EXPECT_TRUE(image->m_patientName.empty());
-        EXPECT_TRUE(image->m_modality.empty());
-        EXPECT_TRUE(image->m_studyDescription.empty());
-        EXPECT_EQ(image->m_seriesNumber, 0);
-        EXPECT_EQ(image->m_instanceNumber, 0);
+        EXPECT_TRUE(image.m_patientName.empty());
+        EXPECT_TRUE(image.m_modality.empty());
+        EXPECT_TRUE(image.m_studyDescription.empty());
+        EXPECT_EQ(image.m_seriesNumber, 0);
+        EXPECT_EQ(image.m_instanceNumber, 0);
     }
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/NOPE/1");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/NOPE/1");
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"NOPE", "TXT"}));
     EXPECT_EQ(DestNames(job), (std::vector<std::string>{Shown("...0.0.IMA"), Shown("...0.0.IMA")}));
 }
@@ -300,9 +299,8 @@ TEST(Walk, HeaderTheToolkitCannotReadIsToldOncePerImageNamingIt)
     ASSERT_EQ(feedback.warnings.size(), 2u);
     ASSERT_EQ(job.Images().size(), 40u);
     const std::string prefix = "Could not read the header of ";
-    EXPECT_EQ(feedback.warnings[0].rfind(prefix + job.Images()[7]->m_sourcePath + " (", 0), 0u) << feedback.warnings[0];
-    EXPECT_EQ(feedback.warnings[1].rfind(prefix + job.Images()[29]->m_sourcePath + " (", 0), 0u)
-        << feedback.warnings[1];
+    EXPECT_EQ(feedback.warnings[0].rfind(prefix + job.Images()[7].m_sourcePath + " (", 0), 0u) << feedback.warnings[0];
+    EXPECT_EQ(feedback.warnings[1].rfind(prefix + job.Images()[29].m_sourcePath + " (", 0), 0u) << feedback.warnings[1];
     EXPECT_TRUE(feedback.Errors().empty());
     EXPECT_EQ(outcome, RunOutcome::Completed);
     EXPECT_EQ(DestNames(job)[12], "BIG_HEADER.MR..1.13.IMA");
@@ -327,7 +325,7 @@ TEST(Walk, UnreadableFilesAmongManyKeepTheirPlaceAndEmptyNameParts)
     job.Plan(Settings(dir / "src", dir / "out"));
     ASSERT_EQ(job.Images().size(), 60u);
     for (int index = 0; index < 60; ++index) {
-        const CImageRecord& image = *job.Images()[index];
+        const CImageRecord& image = job.Images()[index];
         EXPECT_EQ(image.m_sourcePath, dir / ("src/IMAGES/IM" + std::to_string(index)));
         if (index == 17 || index == 41) {
             EXPECT_EQ(DestNames(job)[index], Shown("...0.0.IMA"));
@@ -465,7 +463,7 @@ TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
     CRenameJob job;
     job.Plan(settings);
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "edited/IM1");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "edited/IM1");
     EXPECT_EQ(DestNames(job), std::vector<std::string>{Shown("...0.0.IMA")}); // nothing there to read
 }
 
@@ -499,7 +497,7 @@ TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
     CRenameJob job;
     PlanTree(job, dir, {Patient({Study({Series({Image("LINKED\\IM1"), Image("IMAGES\\IM1")})})})});
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/IMAGES/IM1");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/IMAGES/IM1");
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES"}));
 }
 
@@ -545,11 +543,11 @@ TEST(Walk, ImagesLookedAtTogetherKeepTheDicomDirOrder)
         if (!isLinked(index))
             expectedPaths.push_back(imagePath(index, !isMissing(index)));
     for (const auto& image : job.Images())
-        paths.push_back(image->m_sourcePath);
+        paths.push_back(image.m_sourcePath);
     EXPECT_EQ(paths, expectedPaths);
     for (const auto& image : job.Images()) {
-        const int index = std::stoi(image->m_sourcePath.substr(image->m_sourcePath.rfind("IM") + 2));
-        EXPECT_EQ(image->m_patientName, isMissing(index) ? "" : "PATIENT_" + std::to_string(index)) << index;
+        const int index = std::stoi(image.m_sourcePath.substr(image.m_sourcePath.rfind("IM") + 2));
+        EXPECT_EQ(image.m_patientName, isMissing(index) ? "" : "PATIENT_" + std::to_string(index)) << index;
     }
     // IM24 and IM31, missing, are the first records under A3 and A1 as written.
     EXPECT_EQ(Entries(job), (std::vector<std::string>{"A0", "a1", "A2", "a3", "A3", "A1"}));
@@ -570,8 +568,8 @@ TEST(Walk, OnlyRegularFilesAreRead)
     PlanTree(job, dir,
              {Patient({Study({Series({Image("IMAGES\\PIPE"), Image("IMAGES\\LINK"), Image("IMAGES\\REAL")})})})});
     ASSERT_EQ(job.Images().size(), 3u);
-    EXPECT_EQ(job.Images()[0]->m_patientName, "");
-    EXPECT_EQ(job.Images()[1]->m_patientName, "");
-    EXPECT_EQ(job.Images()[2]->m_patientName, "OUTSIDE");
+    EXPECT_EQ(job.Images()[0].m_patientName, "");
+    EXPECT_EQ(job.Images()[1].m_patientName, "");
+    EXPECT_EQ(job.Images()[2].m_patientName, "OUTSIDE");
 }
 #endif

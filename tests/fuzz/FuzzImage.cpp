@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CRenameJob whole;
     whole.Plan(settings);
     fastreaders::SetEnabled(true);
-    if (whole.Images().size() != 1 || whole.Images()[0]->m_destPath != job.Images()[0]->m_destPath)
+    if (whole.Images().size() != 1 || whole.Images()[0].m_destPath != job.Images()[0].m_destPath)
         std::abort();
     return 0;
 }

@@ -61,7 +61,7 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 void CheckPlan(const CRenameJob& job, const std::string& source, const std::string& dest)
 {
     for (const auto& image : job.Images()) {
-        const std::string& from = image->m_sourcePath;
+        const std::string& from = image.m_sourcePath;
         if (from.compare(0, source.size() + 1, source + "/") != 0)
             Fail("source path outside the source folder", from);
         if (from.find('\0') != std::string::npos)
@@ -77,7 +77,7 @@ void CheckPlan(const CRenameJob& job, const std::string& source, const std::stri
                 Fail("dot component in a source path", from);
             start = end + 1;
         }
-        const std::string& to = image->m_destPath;
+        const std::string& to = image.m_destPath;
         if (to.compare(0, dest.size() + 1, dest + "/") != 0)
             Fail("destination outside the destination folder", to);
         const std::string name = to.substr(dest.size() + 1);

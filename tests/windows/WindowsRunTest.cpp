@@ -139,7 +139,7 @@ TEST(WindowsRun, IdsWindowsWouldReadAsAnotherFolderOrADeviceAreSkipped)
     CRenameJob job;
     job.Run(Settings(dir / "src", dir / "src", true), feedback);
     ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0]->m_sourcePath, dir / "src/OK/IM1");
+    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/OK/IM1");
     EXPECT_EQ(feedback.Statuses().back(), "DONE!");
     EXPECT_EQ(ListTree(dir / "src"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
     EXPECT_TRUE(Exists(dir.Path()));

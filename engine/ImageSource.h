@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#pragma once
+
+#include "ImageRecord.h"
+
+#include "engine/RunFeedback.h"
+#include "engine/RunSettings.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the first step of a run found: the images and what it went on past.
+struct WalkResult
+{
+    ImageList images;              // one record per image, in the order the run takes them
+    SourceEntryList sourceEntries; // the top-level entries of the source folder the images lie in, each once
+    std::vector<RunWarning> warnings;
+    // The images whose header the toolkit could not read without an error:
+    // the index of the image and the toolkit's message.
+    std::vector<std::pair<std::size_t, std::string>> headerProblems;
+};
+
+// Where the images of a run come from. A run takes them from one source and
+// names and transfers them alike, whichever it is.
+class ImageSource
+{
+public:
+    virtual ~ImageSource() = default;
+
+    // The images of the file set that `settings` name, with their headers read.
+    virtual WalkResult Walk(const RunSettings& settings) const = 0;
+
+    // The warning for an image whose header could not be read whole.
+    static std::string HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage);
+};
