@@ -10,9 +10,9 @@
 // keeps: records, names and indices.
 // Prints one line: images, tree bytes per image, kept bytes per image, peak
 // resident set in KiB.
-#include "engine/DicomDictionary.h"
+#include "engine/header/DicomDictionary.h"
 #include "engine/RenameJob.h"
-#include "engine/PathResolve.h"
+#include "engine/source/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdicdir.h>

@@ -10,11 +10,11 @@
 // loadFile of every image (the arguments a run uses: maximum read length
 // 4096, transfer syntax detected), and seconds to read the DICOMDIR flat
 // (DcmFileFormat, no tree).
-#include "engine/DicomDictionary.h"
-#include "engine/DicomDirTree.h"
+#include "engine/header/DicomDictionary.h"
+#include "engine/source/DicomDirTree.h"
 #include "platform/PathJoin.h"
-#include "engine/PathResolve.h"
-#include "engine/ReferencedFileId.h"
+#include "engine/source/PathResolve.h"
+#include "engine/source/ReferencedFileId.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "engine/RenameService.h"
 
-#include "DicomDictionary.h"
-#include "FileTransfer.h"
-#include "PathResolve.h"
+#include "header/DicomDictionary.h"
+#include "transfer/FileTransfer.h"
+#include "source/PathResolve.h"
 #include "RenameJob.h"
 
 #include "engine/Messages.h"

@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 clang_format=${CLANG_FORMAT:-clang-format}
 # Generated tables keep the generator's layout.
-files=$(sh scripts/list-sources.sh | grep -v '^engine/UnicodeUpperCaseTable\.cpp$')
+files=$(sh scripts/list-sources.sh | grep -v '^engine/header/UnicodeUpperCaseTable\.cpp$')
 if [ "${1:-}" = "--fix" ]; then
     # shellcheck disable=SC2086
     $clang_format -i --style=file $files

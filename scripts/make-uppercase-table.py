@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-3-Clause
-"""Writes engine/UnicodeUpperCaseTable.cpp, the simple uppercase mappings of
+"""Writes engine/header/UnicodeUpperCaseTable.cpp, the simple uppercase mappings of
 the Unicode Character Database as a short sorted list of runs.
 
 A run maps every code point from `first` to `last`, stepping by `stride`
@@ -20,7 +20,7 @@ import sys
 import unicodedata
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUTPUT = os.path.join(ROOT, "engine", "UnicodeUpperCaseTable.cpp")
+OUTPUT = os.path.join(ROOT, "engine", "header", "UnicodeUpperCaseTable.cpp")
 
 
 def read_mappings(path):

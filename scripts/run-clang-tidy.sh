@@ -11,6 +11,6 @@ cmake --preset dev -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTREL_BUIL
 # Generated sources (Qt's resource code) must exist before they are read.
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 files=$(sh scripts/list-sources.sh | grep -E '^(engine|platform|dialog|ui|cli)/.*\.cpp$' |
-        grep -v -e '/win32/' -e '^engine/UnicodeUpperCaseTable\.cpp$')
+        grep -v -e '/win32/' -e '^engine/header/UnicodeUpperCaseTable\.cpp$')
 # shellcheck disable=SC2086
 clang-tidy -p "$build" --quiet --warnings-as-errors='*' $files

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "platform/posix/CopySteps.h"
+#include "posix/CopySteps.h"
 
 #include <climits>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // temporaries until one syncfs of the destination's file system has made
 // them durable, and are named only then.
 #include "platform/DurableTransfers.h"
-#include "platform/posix/CopySteps.h"
+#include "posix/CopySteps.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/FileServices.h"
-#include "platform/posix/CopySteps.h"
+#include "posix/CopySteps.h"
 
 #include <algorithm>
 #include <cerrno>

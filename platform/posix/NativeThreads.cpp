@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "platform/NativeThreads.h"
+#include "NativeThreads.h"
 
 // POSIX threads rather than std::thread, which cannot be given a stack size.
 #include <pthread.h>

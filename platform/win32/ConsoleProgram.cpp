@@ -2,7 +2,7 @@
 // Windows hands the arguments over in UTF-16 (wmain, linked with
 // -municode); the program works in UTF-8.
 #include "platform/ConsoleProgram.h"
-#include "platform/win32/Unicode.h"
+#include "win32/Unicode.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -2,8 +2,8 @@
 #include "platform/FileNames.h"
 #include "platform/WindowsNames.h"
 
-#include "platform/win32/Unicode.h"
-#include "platform/win32/WindowsApi.h"
+#include "win32/Unicode.h"
+#include "win32/WindowsApi.h"
 
 namespace platform {
 

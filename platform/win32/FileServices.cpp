@@ -4,8 +4,8 @@
 // they may be longer than MAX_PATH) at every Win32 call.
 #include "platform/FileServices.h"
 
-#include "platform/win32/Unicode.h"
-#include "platform/win32/WindowsApi.h"
+#include "win32/Unicode.h"
+#include "win32/WindowsApi.h"
 
 #include <algorithm>
 #include <atomic>

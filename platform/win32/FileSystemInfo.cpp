@@ -2,8 +2,8 @@
 #include "platform/FileSystemInfo.h"
 
 #include "platform/FileServices.h" // windows.h, without the macros that clash with these names
-#include "platform/win32/Unicode.h"
-#include "platform/win32/WindowsApi.h"
+#include "win32/Unicode.h"
+#include "win32/WindowsApi.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-3-Clause
-#include "platform/NativeThreads.h"
+#include "NativeThreads.h"
 
 // _beginthreadex rather than std::thread, which cannot be given a stack size.
 // STACK_SIZE_PARAM_IS_A_RESERVATION makes the size address space only: without

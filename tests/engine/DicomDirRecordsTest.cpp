@@ -3,8 +3,8 @@
 // own list, in the toolkit's order, or no answer at all.
 #include "EngineTestSupport.h"
 #include "RawDicom.h"
-#include "engine/DicomDirRecords.h"
-#include "engine/DicomDirTree.h"
+#include "engine/source/DicomDirRecords.h"
+#include "engine/source/DicomDirTree.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -4,7 +4,7 @@
 // file: every record, name and warning the same, over the project's corpus.
 #include "EngineTestSupport.h"
 #include "HeaderCases.h"
-#include "engine/FastReaders.h"
+#include "engine/header/FastReaders.h"
 #include "fixtures/PydicomFileSet.h"
 
 #include <dcmtk/config/osconfig.h>

@@ -5,7 +5,7 @@
 #include "EngineTestSupport.h"
 #include "fixtures/PydicomFileSet.h"
 #include "engine/Messages.h"
-#include "engine/PathResolve.h"
+#include "engine/source/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

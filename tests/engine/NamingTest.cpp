@@ -3,9 +3,9 @@
 // numbers, and the name forms, on real files read back through the engine.
 #include "EngineTestSupport.h"
 
-#include "engine/ImageValues.h"
-#include "engine/NameText.h"
-#include "engine/OutputNameForm.h"
+#include "engine/header/ImageValues.h"
+#include "engine/naming/NameText.h"
+#include "engine/naming/OutputNameForm.h"
 
 #include <gtest/gtest.h>
 

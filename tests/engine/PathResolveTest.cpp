@@ -2,7 +2,7 @@
 // Path resolution: the key under which a name in a DICOMDIR and a name on
 // disk are matched, as a CD mount may show them in other letter case or with
 // ISO 9660 version suffixes.
-#include "engine/PathResolve.h"
+#include "engine/source/PathResolve.h"
 
 #include <gtest/gtest.h>
 

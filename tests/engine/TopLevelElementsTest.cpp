@@ -4,8 +4,8 @@
 // no answer at all.
 #include "EngineTestSupport.h"
 #include "RawDicom.h"
-#include "engine/ExplicitVr.h"
-#include "engine/TopLevelElements.h"
+#include "engine/header/ExplicitVr.h"
+#include "engine/header/TopLevelElements.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -2,7 +2,7 @@
 // Whole runs on real folders: copy and move, progress and error texts, the
 // stop at the first failed file, and the removal of the sources.
 #include "EngineTestSupport.h"
-#include "engine/FileTransfer.h"
+#include "engine/transfer/FileTransfer.h"
 #include "engine/Messages.h"
 #ifndef _WIN32
 #include "fixtures/FaultShimChild.h"

@@ -5,8 +5,8 @@
 // must be the one the toolkit's own record tree gives.
 #include "FuzzSupport.h"
 
-#include "engine/DicomDirRecords.h"
-#include "engine/DicomDirTree.h"
+#include "engine/source/DicomDirRecords.h"
+#include "engine/source/DicomDirTree.h"
 #include "engine/RenameJob.h"
 #include "engine/RunSettings.h"
 #include "fixtures/FixtureBuilder.h"

@@ -5,7 +5,7 @@
 // fast header reader turned off.
 #include "FuzzSupport.h"
 
-#include "engine/FastReaders.h"
+#include "engine/header/FastReaders.h"
 #include "engine/RenameJob.h"
 #include "engine/RunSettings.h"
 #include "fixtures/FixtureBuilder.h"

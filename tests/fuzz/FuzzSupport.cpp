@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "FuzzSupport.h"
 
-#include "engine/DicomDictionary.h"
+#include "engine/header/DicomDictionary.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "CharacterSet.h"
+#include "header/CharacterSet.h"
 #include "DicomDirRecords.h"
 #include "ImageRecord.h"
 #include "ImageSource.h"
-#include "NamingHeader.h"
+#include "header/NamingHeader.h"
 #include "PathResolve.h"
 
 #include "engine/RunSettings.h"

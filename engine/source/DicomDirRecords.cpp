@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirRecords.h"
-#include "ExplicitVr.h"
+#include "header/ExplicitVr.h"
 
 #include <algorithm>
 #include <cstdint>

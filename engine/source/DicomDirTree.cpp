@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirTree.h"
-#include "AttributeValues.h"
+#include "header/AttributeValues.h"
 #include "DicomDirRecords.h"
 
 #include "platform/LargeStackThreads.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "NameText.h"
 
-#include "UnicodeUpperCase.h"
+#include "header/UnicodeUpperCase.h"
 #include "Utf8.h"
 
 #include <cstring>

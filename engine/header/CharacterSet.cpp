@@ -2,7 +2,7 @@
 #include "CharacterSet.h"
 
 #include "Iso2022Japanese.h"
-#include "Utf8.h"
+#include "naming/Utf8.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcspchrs.h>
