@@ -5,13 +5,7 @@
 // sources only. The macros that name a function's A or W form are removed
 // where the dialog layer has a member of that name; the W forms are called
 // explicitly.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/WindowsApi.h"
 // The others need <windows.h> first.
 #include <commctrl.h>
 #include <shlobj.h>

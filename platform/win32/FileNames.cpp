@@ -3,7 +3,7 @@
 #include "platform/WindowsNames.h"
 
 #include "win32/Unicode.h"
-#include "win32/WindowsApi.h"
+#include "platform/win32/WindowsApi.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include "platform/FileServices.h"
 
 #include "win32/Unicode.h"
-#include "win32/WindowsApi.h"
+#include "platform/win32/WindowsApi.h"
 
 #include <algorithm>
 #include <atomic>

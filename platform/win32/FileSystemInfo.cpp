@@ -3,7 +3,7 @@
 
 #include "platform/FileServices.h" // windows.h, without the macros that clash with these names
 #include "win32/Unicode.h"
-#include "win32/WindowsApi.h"
+#include "platform/win32/WindowsApi.h"
 
 #include <atomic>
 
