@@ -20,23 +20,6 @@ using posix::Fail;
 using posix::Fd;
 using posix::KeepErrno;
 
-bool CopyFileImpl(const std::string& from, const std::string& to, bool failIfExists, bool durable)
-{
-    posix::TemporaryCopy copy;
-    if (!posix::MakeTemporaryCopy(from, to, failIfExists, durable, copy))
-        return false;
-    if (!posix::NameTemporaryCopy(copy, to, failIfExists))
-        return false;
-    // A durable copy is only durable once its name is: without that, the
-    // source must not be unlinked.
-    if (durable && !posix::SyncFolder(posix::ParentFolder(to))) {
-        const KeepErrno keep;
-        ::unlink(to.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
@@ -67,34 +50,6 @@ bool SetReadOnly(const std::string& path, bool readOnly)
     if (mode == (st.st_mode & 07777))
         return true;
     return ::chmod(path.c_str(), mode) == 0;
-}
-
-bool MoveFileTo(const std::string& from, const std::string& to)
-{
-    if (posix::RenameWithoutReplacing(from, to))
-        return true;
-    if (errno != EXDEV)
-        return false;
-
-    // Another file system: a durable copy first, then the source goes.
-    struct stat st
-    {};
-    if (::lstat(from.c_str(), &st) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode))
-        return Fail(EXDEV);
-    if (!CopyFileImpl(from, to, true, true))
-        return false;
-    if (::unlink(from.c_str()) == 0)
-        return true;
-    const KeepErrno keep;
-    ::unlink(to.c_str());
-    return false;
-}
-
-bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists)
-{
-    return CopyFileImpl(from, to, failIfExists, false);
 }
 
 bool RemoveFile(const std::string& path)

@@ -5,7 +5,7 @@
 // waits for a group. Flushing a whole volume at once would need
 // administrator rights.
 #include "platform/DurableTransfers.h"
-#include "platform/FileServices.h"
+#include "win32/CopyAndMove.h"
 
 namespace platform {
 

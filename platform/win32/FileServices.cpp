@@ -3,6 +3,7 @@
 // paths are UTF-8 inside the program and UTF-16 (in the \\?\ form, so that
 // they may be longer than MAX_PATH) at every Win32 call.
 #include "platform/FileServices.h"
+#include "win32/CopyAndMove.h"
 
 #include "win32/Unicode.h"
 #include "platform/win32/WindowsApi.h"

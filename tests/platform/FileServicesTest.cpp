@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// The six file operations: the contracts the run relies on.
+// The file operations on POSIX: the contracts the run relies on, with what
+// only POSIX has (modes, nanosecond times, links, other file systems).
 #include "fixtures/FileChecks.h"
 #include "fixtures/FixtureBuilder.h"
 #include "platform/DurableTransfers.h"
 #include "platform/FileServices.h"
+#include "TransferNow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ using fixtures::Mode;
 using fixtures::ReadBytes;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
+using transfertest::CopyNow;
+using transfertest::MoveNow;
 
 namespace {
 
@@ -87,26 +91,9 @@ int RunQuietly(std::vector<std::string> args)
 
 } // namespace
 
-TEST(MoveFileTo, RenamesAndNeverReplaces)
-{
-    TempDir dir;
-    WriteBytes(dir / "a", "A");
-    WriteBytes(dir / "b", "B");
-    EXPECT_FALSE(platform::MoveFileTo(dir / "a", dir / "b"));
-    EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
-    EXPECT_EQ(ReadBytes(dir / "a"), "A");
-    EXPECT_EQ(ReadBytes(dir / "b"), "B");
-
-    EXPECT_TRUE(platform::MoveFileTo(dir / "a", dir / "c"));
-    EXPECT_FALSE(Exists(dir / "a"));
-    EXPECT_EQ(ReadBytes(dir / "c"), "A");
-    EXPECT_FALSE(platform::MoveFileTo(dir / "missing", dir / "d"));
-    EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"b", "c"}));
-}
-
 // /dev/shm is a tmpfs, another file system than the temporary folder's on
 // most machines: the move becomes a copy, then the source goes.
-TEST(MoveFileTo, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
+TEST(Transfer, MoveAcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
 {
     TempDir dir;
     struct statfs here
@@ -124,11 +111,11 @@ TEST(MoveFileTo, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
     SetMtime(shmDir + "/img", 946684800, 123456789);
 
     WriteBytes(dir / "taken", "keep");
-    EXPECT_FALSE(platform::MoveFileTo(shmDir + "/img", dir / "taken"));
+    EXPECT_FALSE(MoveNow(shmDir + "/img", dir / "taken"));
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
     EXPECT_TRUE(Exists(shmDir + "/img"));
 
-    EXPECT_TRUE(platform::MoveFileTo(shmDir + "/img", dir / "moved"));
+    EXPECT_TRUE(MoveNow(shmDir + "/img", dir / "moved"));
     const bool sourceGone = !Exists(shmDir + "/img");
     ::unlink((shmDir + "/img").c_str());
     ::rmdir(shmDir.c_str());
@@ -139,14 +126,14 @@ TEST(MoveFileTo, AcrossFileSystemsKeepsDataModeAndTimeAndNeverReplaces)
     EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"moved", "taken"}));
 }
 
-TEST(CopyFileTo, KeepsDataModeAndModificationTime)
+TEST(Transfer, CopyKeepsDataModeAndModificationTime)
 {
     TempDir dir;
     const std::string data = Pattern(3 * 1024 * 1024 + 17);
     WriteBytes(dir / "src", data);
     ASSERT_EQ(::chmod((dir / "src").c_str(), 0604), 0);
     SetMtime(dir / "src", 946684800, 500000000);
-    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(CopyNow(dir / "src", dir / "dst"));
     EXPECT_EQ(ReadBytes(dir / "dst"), data);
     EXPECT_EQ(Mode(dir / "dst"), 0604u);
     EXPECT_EQ(Mtime(dir / "dst").tv_sec, 946684800);
@@ -157,7 +144,7 @@ TEST(CopyFileTo, KeepsDataModeAndModificationTime)
 
 // A write that fails half-way (here: a file size limit, as a full disk would)
 // leaves no partial file under the destination name and nothing hidden.
-TEST(CopyFileTo, FailureHalfWayLeavesNothing)
+TEST(Transfer, CopyFailingHalfWayLeavesNothing)
 {
     TempDir dir;
     WriteBytes(dir / "src/big", Pattern(3 * 1024 * 1024));
@@ -167,7 +154,7 @@ TEST(CopyFileTo, FailureHalfWayLeavesNothing)
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {1024 * 1024, 1024 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(platform::CopyFileTo(dir / "src/big", dir / "dst/big", true) ? 1 : 0);
+        ::_exit(CopyNow(dir / "src/big", dir / "dst/big") ? 1 : 0);
     }
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -175,56 +162,6 @@ TEST(CopyFileTo, FailureHalfWayLeavesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy should have failed";
     EXPECT_TRUE(ListTree(dir / "dst").empty());
 }
-
-TEST(CopyFileTo, EmptyFileIsCopied)
-{
-    TempDir dir;
-    WriteBytes(dir / "src", "");
-    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
-    EXPECT_EQ(ReadBytes(dir / "dst"), "");
-}
-
-struct FailedCopy
-{
-    const char* label;
-    const char* from; // relative to the temp folder
-    const char* to;
-    int reason; // the error the user is shown
-};
-
-inline void PrintTo(const FailedCopy& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class CopyFailure : public ::testing::TestWithParam<FailedCopy>
-{};
-
-// A failed copy leaves the folder exactly as it was: no partial file, no
-// temporary file, nothing overwritten; and it tells why.
-TEST_P(CopyFailure, LeavesNothingBehind)
-{
-    TempDir dir;
-    WriteBytes(dir / "file", "data");
-    WriteBytes(dir / "taken", "keep");
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
-    const std::vector<std::string> before = ListTree(dir.Path());
-    EXPECT_FALSE(platform::CopyFileTo(dir / GetParam().from, dir / GetParam().to, true));
-    EXPECT_EQ(platform::LastErrorText(), ReasonOf(GetParam().reason));
-    EXPECT_EQ(ListTree(dir.Path()), before);
-    EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CopyFailure,
-                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken", EEXIST},
-                                           FailedCopy{"TargetIsALink", "taken", "link", EEXIST},
-                                           FailedCopy{"TargetIsAFolder", "file", "folder", EEXIST},
-                                           FailedCopy{"SourceMissing", "missing", "new", ENOENT},
-                                           FailedCopy{"SourceIsAFolder", "folder", "new", EISDIR},
-                                           FailedCopy{"SourceIsALink", "link", "new", ELOOP},
-                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new", ENOENT}),
-                         [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
 
 // A FAT image mounted through FUSE (fusefat) for the length of a test: like
 // many USB sticks and network shares, a file system that knows neither a
@@ -280,11 +217,11 @@ TEST_F(FuseFat, CopyArrivesWholeAndNeverReplaces)
     SetMtime(Disk("img"), 946684800, 0);
     WriteBytes(Stick("TAKEN.IMA"), "keep");
 
-    ASSERT_TRUE(platform::CopyFileTo(Disk("img"), Stick("NEW.IMA"), true)) << platform::LastErrorText();
+    ASSERT_TRUE(CopyNow(Disk("img"), Stick("NEW.IMA"))) << platform::LastErrorText();
     EXPECT_EQ(ReadBytes(Stick("NEW.IMA")), data);
     EXPECT_EQ(Mtime(Stick("NEW.IMA")).tv_sec, 946684800);
 
-    EXPECT_FALSE(platform::CopyFileTo(Disk("img"), Stick("TAKEN.IMA"), true));
+    EXPECT_FALSE(CopyNow(Disk("img"), Stick("TAKEN.IMA")));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
     EXPECT_EQ(ListTree(Stick()), (std::vector<std::string>{"NEW.IMA", "TAKEN.IMA"}));
@@ -299,14 +236,14 @@ TEST_F(FuseFat, MovesWithinAndOntoTheStickNeverReplace)
     WriteBytes(Disk("img"), data);
     SetMtime(Disk("img"), 978307200, 0);
 
-    EXPECT_FALSE(platform::MoveFileTo(Stick("A.IMA"), Stick("TAKEN.IMA")));
+    EXPECT_FALSE(MoveNow(Stick("A.IMA"), Stick("TAKEN.IMA")));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
-    EXPECT_FALSE(platform::MoveFileTo(Disk("img"), Stick("TAKEN.IMA")));
+    EXPECT_FALSE(MoveNow(Disk("img"), Stick("TAKEN.IMA")));
     EXPECT_EQ(platform::LastErrorText(), ReasonOf(EEXIST));
     EXPECT_EQ(ReadBytes(Stick("TAKEN.IMA")), "keep");
 
-    EXPECT_TRUE(platform::MoveFileTo(Stick("A.IMA"), Stick("B.IMA"))) << platform::LastErrorText();
-    EXPECT_TRUE(platform::MoveFileTo(Disk("img"), Stick("C.IMA"))) << platform::LastErrorText();
+    EXPECT_TRUE(MoveNow(Stick("A.IMA"), Stick("B.IMA"))) << platform::LastErrorText();
+    EXPECT_TRUE(MoveNow(Disk("img"), Stick("C.IMA"))) << platform::LastErrorText();
     EXPECT_FALSE(Exists(Disk("img")));
     EXPECT_EQ(ReadBytes(Stick("B.IMA")), "A");
     EXPECT_EQ(ReadBytes(Stick("C.IMA")), data);

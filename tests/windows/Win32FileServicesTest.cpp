@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
-// The file operations on Win32: the contracts the run relies on (nothing is
-// ever replaced, no partial file under a final name, the error of the first
-// failure), with Windows' own read-only attribute, Unicode names and paths
-// longer than MAX_PATH.
+// The file operations on Win32: the contracts the run relies on, with what
+// only Windows has (its read-only attribute, other volumes, Unicode names,
+// paths longer than MAX_PATH). What every system must do alike is in
+// tests/platform/TransferContractTest.cpp.
 #include "WindowsTestSupport.h"
 
 #include "fixtures/FixtureBuilder.h"
+#include "platform/TransferNow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,8 @@ using fixtures::ReadBytes;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
 using namespace wintest;
-
-TEST(Win32MoveFile, RenamesAndNeverReplaces)
-{
-    TempDir dir;
-    WriteBytes(dir / "a", "A");
-    WriteBytes(dir / "b", "B");
-    EXPECT_FALSE(platform::MoveFileTo(dir / "a", dir / "b"));
-    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(ReadBytes(dir / "a"), "A");
-    EXPECT_EQ(ReadBytes(dir / "b"), "B");
-
-    EXPECT_TRUE(platform::MoveFileTo(dir / "a", dir / "c"));
-    EXPECT_FALSE(Exists(dir / "a"));
-    EXPECT_EQ(ReadBytes(dir / "c"), "A");
-    EXPECT_FALSE(platform::MoveFileTo(dir / "missing", dir / "d"));
-    EXPECT_EQ(ListTree(dir.Path()), (std::vector<std::string>{"b", "c"}));
-}
+using transfertest::CopyNow;
+using transfertest::MoveNow;
 
 // Under Wine, Z:\dev\shm is a tmpfs, another volume than the temporary
 // folder's: the move becomes a flushed copy, then the source goes.
@@ -49,11 +35,11 @@ TEST(Win32MoveFile, AcrossVolumesKeepsDataAndTimeAndNeverReplaces)
     ASSERT_TRUE(SetLastWriteTime(source, 125911584000000000ull)); // 2000-01-01
     WriteBytes(dir / "taken", "keep");
 
-    EXPECT_FALSE(platform::MoveFileTo(source, dir / "taken"));
+    EXPECT_FALSE(MoveNow(source, dir / "taken"));
     EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
     EXPECT_TRUE(Exists(source));
 
-    EXPECT_TRUE(platform::MoveFileTo(source, dir / "moved"));
+    EXPECT_TRUE(MoveNow(source, dir / "moved"));
     const bool sourceGone = !Exists(source);
     ::DeleteFileW(LongPath(source).c_str());
     EXPECT_TRUE(sourceGone);
@@ -69,7 +55,7 @@ TEST(Win32CopyFile, KeepsDataTimeAndTheReadOnlyAttribute)
     WriteBytes(dir / "src", data);
     ASSERT_TRUE(SetLastWriteTime(dir / "src", 125911584000000000ull));
     MakeReadOnly(dir / "src");
-    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
+    ASSERT_TRUE(CopyNow(dir / "src", dir / "dst"));
     EXPECT_EQ(ReadBytes(dir / "dst"), data);
     EXPECT_EQ(LastWriteTime(dir / "dst"), 125911584000000000ull);
     EXPECT_TRUE(IsReadOnly(dir / "dst"));
@@ -77,14 +63,6 @@ TEST(Win32CopyFile, KeepsDataTimeAndTheReadOnlyAttribute)
     EXPECT_TRUE(IsReadOnly(dir / "src"));
     EXPECT_EQ(ReadBytes(dir / "src"), data);
     EXPECT_EQ(NamesOnDisk(dir.Path()), (std::vector<std::wstring>{L"dst", L"src"}));
-}
-
-TEST(Win32CopyFile, EmptyFileIsCopied)
-{
-    TempDir dir;
-    WriteBytes(dir / "src", "");
-    ASSERT_TRUE(platform::CopyFileTo(dir / "src", dir / "dst", true));
-    EXPECT_EQ(ReadBytes(dir / "dst"), "");
 }
 
 // A write that fails half-way (under the file size limit that CTest sets for
@@ -101,59 +79,13 @@ TEST(Win32CopyFile, FailureHalfWayLeavesNothing)
     TempDir dir;
     ASSERT_TRUE(CreateFolder(dir / "dst"));
 
-    EXPECT_FALSE(platform::CopyFileTo(program, dir / "dst/big", true));
+    EXPECT_FALSE(CopyNow(program, dir / "dst/big"));
     // Windows says the disk is full; Wine calls a write past the limit a
     // general failure. Either way not an error of the cleanup.
     const DWORD error = ::GetLastError();
     EXPECT_TRUE(error == ERROR_DISK_FULL || error == ERROR_GEN_FAILURE) << error;
     EXPECT_TRUE(NamesOnDisk(dir / "dst").empty());
 }
-
-struct FailedCopy
-{
-    const char* label;
-    std::string from; // relative to the temp folder
-    std::string to;
-};
-
-inline void PrintTo(const FailedCopy& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class Win32CopyFailure : public ::testing::TestWithParam<FailedCopy>
-{};
-
-// A failed copy leaves the folder exactly as it was: no partial file, no
-// temporary (hidden or not), nothing overwritten.
-TEST_P(Win32CopyFailure, LeavesNothingBehind)
-{
-    TempDir dir;
-    WriteBytes(dir / "file", "data");
-    WriteBytes(dir / "taken", "keep");
-    WriteBytes(dir / "readonly", "keep too");
-    MakeReadOnly(dir / "readonly");
-    ASSERT_TRUE(CreateFolder(dir / "folder"));
-    const std::vector<std::wstring> before = NamesOnDisk(dir.Path());
-    EXPECT_FALSE(platform::CopyFileTo(dir / GetParam().from, dir / GetParam().to, true));
-    EXPECT_FALSE(platform::LastErrorText().empty());
-    EXPECT_EQ(NamesOnDisk(dir.Path()), before);
-    EXPECT_TRUE(NamesOnDisk(dir / "folder").empty());
-    EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
-    EXPECT_EQ(ReadBytes(dir / "readonly"), "keep too");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Win32CopyFailure,
-                         ::testing::Values(FailedCopy{"TargetExists", "file", "taken"},
-                                           FailedCopy{"TargetExistsInOtherCase", "file", "TAKEN"},
-                                           FailedCopy{"TargetIsReadOnly", "file", "readonly"},
-                                           FailedCopy{"TargetIsAFolder", "file", "folder"},
-                                           FailedCopy{"SourceMissing", "missing", "new"},
-                                           FailedCopy{"SourceIsAFolder", "folder", "new"},
-                                           FailedCopy{"TargetFolderMissing", "file", "nowhere/new"},
-                                           FailedCopy{"TargetNameWindowsRefuses", "file", "a:b?"},
-                                           FailedCopy{"SourceNameNotUtf8", "fil\xE9", "new"}),
-                         [](const ::testing::TestParamInfo<FailedCopy>& param) { return param.param.label; });
 
 TEST(Win32EntryAttributes, ReportWhatTheRunNeeds)
 {
@@ -214,9 +146,9 @@ TEST(Win32UnicodeNames, StandOnDiskAsUtf16)
     const std::string yamada = "\xE5\xB1\xB1\xE7\x94\xB0.MR.HEAD.1.1.IMA";
     const std::string folder = dir / "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"; // папка
     WriteBytes(folder + "\\src", "image");
-    ASSERT_TRUE(platform::CopyFileTo(folder + "\\src", folder + "\\" + muller, true));
-    ASSERT_TRUE(platform::MoveFileTo(folder + "\\src", folder + "\\" + ivanov));
-    ASSERT_TRUE(platform::CopyFileTo(folder + "\\" + ivanov, dir / yamada, true));
+    ASSERT_TRUE(CopyNow(folder + "\\src", folder + "\\" + muller));
+    ASSERT_TRUE(MoveNow(folder + "\\src", folder + "\\" + ivanov));
+    ASSERT_TRUE(CopyNow(folder + "\\" + ivanov, dir / yamada));
 
     EXPECT_EQ(NamesOnDisk(folder),
               (std::vector<std::wstring>{L"M\u00DCLLER.MR.HEAD.1.1.IMA",
@@ -226,7 +158,7 @@ TEST(Win32UnicodeNames, StandOnDiskAsUtf16)
     EXPECT_EQ(platform::ListFolder(folder), (std::vector<std::string>{muller, ivanov}));
     EXPECT_EQ(platform::GetFileKind(dir / yamada), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(folder + "\\" + muller));
-    EXPECT_FALSE(platform::CopyFileTo(folder + "\\" + muller, folder + "\\" + ivanov, true));
+    EXPECT_FALSE(CopyNow(folder + "\\" + muller, folder + "\\" + ivanov));
     EXPECT_EQ(ReadBytes(dir / yamada), "image");
 }
 
@@ -247,9 +179,9 @@ TEST(Win32LongPaths, WorkInEveryOperation)
 
     EXPECT_EQ(platform::GetFileKind(source), platform::FileKind::Regular);
     EXPECT_TRUE(platform::OpensForReading(source));
-    EXPECT_TRUE(platform::CopyFileTo(source, folder + "\\" + name, true));
-    EXPECT_FALSE(platform::CopyFileTo(source, folder + "\\" + name, true));
-    EXPECT_TRUE(platform::MoveFileTo(source, folder + "\\moved"));
+    EXPECT_TRUE(CopyNow(source, folder + "\\" + name));
+    EXPECT_FALSE(CopyNow(source, folder + "\\" + name));
+    EXPECT_TRUE(MoveNow(source, folder + "\\moved"));
     EXPECT_EQ(platform::ListFolder(folder), (std::vector<std::string>{name, "moved"}));
     EXPECT_TRUE(platform::GetEntryAttributes(folder)->folder);
     EXPECT_TRUE(platform::RemoveFile(folder + "\\moved"));
@@ -264,7 +196,7 @@ TEST(Win32Paths, RelativeAndForwardSlashedPathsAreTheFolderTheyName)
     wchar_t previous[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(::SetCurrentDirectoryW(LongPath(dir.Path()).c_str()));
-    const bool copied = platform::CopyFileTo("sub/a", "sub\\b", true);
+    const bool copied = CopyNow("sub/a", "sub\\b");
     const bool same = platform::IsSameFolder("sub", dir.Path() + "/SUB/");
     ::SetCurrentDirectoryW(previous);
     EXPECT_TRUE(copied);
@@ -278,7 +210,7 @@ TEST(Win32LastErrorText, DescribesTheFailureOnOneLine)
 {
     TempDir dir;
     WriteBytes(dir / "a", "A");
-    EXPECT_FALSE(platform::CopyFileTo(dir / "a", dir / "nowhere/b", true));
+    EXPECT_FALSE(CopyNow(dir / "a", dir / "nowhere/b"));
     const std::string text = platform::LastErrorText();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
@@ -318,7 +250,7 @@ TEST(Win32ReparsePoints, AreLinksAndNeverCopied)
     EXPECT_EQ(platform::GetFileKind(dir / "link"), platform::FileKind::Link);
     EXPECT_EQ(platform::GetFileKind(dir / "link", true), platform::FileKind::Regular);
     EXPECT_EQ(platform::GetFileKind(dir / "folderlink"), platform::FileKind::Link);
-    EXPECT_FALSE(platform::CopyFileTo(dir / "link", dir / "copy", true));
+    EXPECT_FALSE(CopyNow(dir / "link", dir / "copy"));
     EXPECT_FALSE(Exists(dir / "copy"));
     // Removing a folder link removes the link, never what it points at.
     EXPECT_TRUE(platform::RemoveFolder(dir / "folderlink"));

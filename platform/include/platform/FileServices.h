@@ -30,18 +30,6 @@ std::optional<EntryAttributes> GetEntryAttributes(const std::string& path);
 // write bit; symbolic links are left alone.
 bool SetReadOnly(const std::string& path, bool readOnly);
 
-// Renames and never replaces an existing target: atomically where the file
-// system can rename without replacing or link; where it can do neither (FAT
-// through FUSE, SMB/CIFS), onto a name first taken by an exclusive create,
-// which a crash can leave empty. Across file systems the file is copied
-// safely, flushed, and only then removed.
-bool MoveFileTo(const std::string& from, const std::string& to);
-
-// Copies the data, permission bits and modification time. The copy is built
-// unnamed (or under a hidden temporary name) and given the name `to` only
-// when complete; with failIfExists an existing `to` is never touched.
-bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
-
 // Asks the system to start reading the beginning of a file that is about to
 // be copied, without waiting for it: reads for several files then overlap,
 // where a copy alone reads one file at a time. Only a regular file is asked
