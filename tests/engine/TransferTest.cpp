@@ -192,53 +192,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameFolderOtherText,
                                            OtherSpelling{"DotComponent", "src/."}),
                          [](const ::testing::TestParamInfo<OtherSpelling>& param) { return param.param.label; });
 
-struct StopCase
+// What keeps a run from starting, in either mode: nothing is transferred,
+// removed or overwritten, and one box says why, before any progress.
+enum class InTheWay
+{
+    TakenName,  // a file already has the second image's name
+    LostSource, // the second image's file is gone, and nothing holds it
+};
+
+struct NotStartedCase
 {
     const char* label;
+    InTheWay inTheWay;
     bool deleteSource;
 };
 
-inline void PrintTo(const StopCase& c, std::ostream* os)
+inline void PrintTo(const NotStartedCase& c, std::ostream* os)
 {
     *os << c.label;
 }
 
-class ExistingTarget : public ::testing::TestWithParam<StopCase>
+class RunThatWouldStop : public ::testing::TestWithParam<NotStartedCase>
 {};
 
-TEST_P(ExistingTarget, KeepsTheRunFromStartingAndOverwritesNothing)
+TEST_P(RunThatWouldStop, DoesNotStartAndChangesNothing)
 {
-    const bool deleteSource = GetParam().deleteSource;
+    const NotStartedCase& c = GetParam();
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", ThreeImages());
     MakeFolder(dir / "out");
-    fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA", "keep me");
+    std::string error;
+    std::vector<std::string> details;
+    if (c.inTheWay == InTheWay::TakenName) {
+        fixtures::WriteBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA", "keep me");
+        error = "1 of 3 destination names are taken.\nThe first is " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
+                ".\nNothing was copied or moved.";
+        details = {"Source: " + (dir / "src/IMAGES/IM1") + "\nDestination: " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
+                   "\nA file of this name is already in the destination folder."};
+    } else {
+        ASSERT_EQ(::unlink((dir / "src/IMAGES/IM1").c_str()), 0);
+        error = "The source file of 1 of 3 images is gone, and no file in the destination folder holds the "
+                "image.\nThe first is " +
+                (dir / "src/IMAGES/IM1") + ".\nNothing was copied or moved.";
+    }
+    const std::vector<std::string> sourceBefore = ListTree(dir / "src");
+    const std::vector<std::string> destinationBefore = ListTree(dir / "out");
 
     RecordingFeedback feedback;
     CRenameJob job;
-    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, deleteSource), feedback);
+    const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, c.deleteSource), feedback);
 
     // One box, before any progress, and with deletion on no "DONE!" either.
-    const std::vector<RecordingFeedback::Event> expected = {
-        {true, "1 of 3 destination names are taken.\nThe first is " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
-                   ".\nNothing was copied or moved."}};
-    EXPECT_EQ(feedback.events, expected);
-    ASSERT_EQ(feedback.details.size(), 1u);
-    EXPECT_EQ(feedback.details[0], "Source: " + (dir / "src/IMAGES/IM1") +
-                                       "\nDestination: " + (dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA") +
-                                       "\nA file of this name is already in the destination folder.");
     EXPECT_EQ(outcome, RunOutcome::NotStarted);
-    EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
-    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.2.IMA"});
-
-    // Nothing was transferred: the set and its DICOMDIR stay whole.
-    EXPECT_EQ(ListTree(dir / "src"),
-              (std::vector<std::string>{"DICOMDIR", "IMAGES/", "IMAGES/IM0", "IMAGES/IM1", "IMAGES/IM2"}));
+    EXPECT_EQ(feedback.events, (std::vector<RecordingFeedback::Event>{{true, error}}));
+    if (!details.empty())
+        EXPECT_EQ(feedback.details, details);
+    EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
+    EXPECT_EQ(ListTree(dir / "out"), destinationBefore);
+    if (c.inTheWay == InTheWay::TakenName)
+        EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ExistingTarget,
-                         ::testing::Values(StopCase{"Copy", false}, StopCase{"MoveAndDelete", true}),
-                         [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, RunThatWouldStop,
+                         ::testing::Values(NotStartedCase{"TakenNameCopy", InTheWay::TakenName, false},
+                                           NotStartedCase{"TakenNameMoveAndDelete", InTheWay::TakenName, true},
+                                           NotStartedCase{"LostSourceCopy", InTheWay::LostSource, false},
+                                           NotStartedCase{"LostSourceMoveAndDelete", InTheWay::LostSource, true}),
+                         [](const ::testing::TestParamInfo<NotStartedCase>& param) { return param.param.label; });
 
 TEST(Transfer, FailureOnTheThirdOfManyStopsThereWithTheTextsInOrder)
 {
@@ -415,24 +435,6 @@ TEST(Transfer, FailedFlushOfAGroupNamesNoneOfIt)
     EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.64.IMA"), ReadBytes(dir / "src/IMAGES/IM63"));
 }
 #endif
-
-TEST(Transfer, MissingSourceFileKeepsTheRunFromStarting)
-{
-    TempDir dir;
-    fixtures::WriteFileSet(dir / "src", ThreeImages());
-    MakeFolder(dir / "out");
-    ASSERT_EQ(::unlink((dir / "src/IMAGES/IM1").c_str()), 0);
-    RecordingFeedback feedback;
-    CRenameJob job;
-    EXPECT_EQ(job.Run(Settings(dir / "src", dir / "out"), feedback), RunOutcome::NotStarted);
-    EXPECT_TRUE(feedback.Statuses().empty());
-    EXPECT_EQ(feedback.Errors(),
-              std::vector<std::string>{"The source file of 1 of 3 images is gone, and no file in "
-                                       "the destination folder holds the image.\nThe first is " +
-                                       (dir / "src/IMAGES/IM1") + ".\nNothing was copied or moved."});
-    EXPECT_TRUE(ListTree(dir / "out").empty());
-    EXPECT_TRUE(Exists(dir / "src/IMAGES/IM0"));
-}
 
 TEST(Transfer, MissingDestinationFolderStopsAtTheFirstFile)
 {

@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"FolderEndingInSlash", "DICOM\\ST000\\SE000\\IM000",
                                std::string(1, platform::kPathSeparator), "src//DICOM/ST000/SE000/IM000", "DICOM"},
                       PathCase{"OneComponent", "IM0001", "", "src/IM0001", "IM0001"},
-                      PathCase{"LeadingBackslash", "\\IMAGES\\A", "", "src//IMAGES/A", "IMAGES"}),
+                      PathCase{"LeadingBackslash", "\\IMAGES\\A", "", "src//IMAGES/A", "IMAGES"},
+                      // An ID ends at its first NUL byte; what is left is checked as any ID is.
+                      PathCase{"NulByteEndsIt", std::string("OK\\1\0", 5), "", "src/OK/1", "OK"},
+                      PathCase{"NulByteEndsItBeforeAWayOut", std::string("OK\\2\0/../../outside", 19), "", "src/OK/2",
+                               "OK"}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.label; });
 
 struct SkipCase
@@ -196,23 +200,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileId,
                                            SkipCase{"DotDotBeforeANul", std::string("..\0\\OK\\1", 8)},
                                            SkipCase{"PaddedDotDotBeforeANul", std::string("OK\\.. \0", 7)}),
                          [](const ::testing::TestParamInfo<SkipCase>& param) { return param.param.label; });
-
-// An ID ends at its first NUL byte; what is left is checked as any ID is.
-TEST(Walk, NulByteEndsTheFileId)
-{
-    TempDir dir;
-    fixtures::WriteImage(dir / "src/OK/1");
-    fixtures::WriteImage(dir / "src/OK/2");
-    fixtures::WriteImage(dir / "outside");
-    CRenameJob job;
-    PlanTree(job, dir,
-             {Patient({Study(
-                 {Series({Image(std::string("OK\\1\0", 5)), Image(std::string("OK\\2\0/../../outside", 19))})})})});
-    ASSERT_EQ(job.Images().size(), 2u);
-    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/OK/1");
-    EXPECT_EQ(job.Images()[1].m_sourcePath, dir / "src/OK/2");
-    EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
-}
 
 // The padding before the NUL is padding too: the file is found, and copied.
 TEST(Walk, SpacesBeforeTheNulOfAFileIdAreDropped)

@@ -360,33 +360,6 @@ TEST_F(MainDialogTest, StoppedMoveIsFinishedByRenamingAgain)
     EXPECT_EQ(files, PydicomNames(false)); // every image under its name, none left behind
 }
 
-// A folder typed over a picked one is checked as a picked one is: without a
-// DICOMDIR of its own nothing runs, and the picked folder's is never used.
-TEST_F(MainDialogTest, TypedSourceFolderWithoutDicomDirRunsNothing)
-{
-    TempDir temp;
-    // The picked folder holds only the DICOMDIR; the typed one only the images.
-    fs::create_directories(temp / "picked");
-    fs::copy_file(std::string(kPydicomDicomDirTests) + "/DICOMDIR", temp / "picked/DICOMDIR");
-    CopyPydicomFileSet(temp / "typed");
-    fs::remove(temp / "typed/DICOMDIR");
-    fs::create_directories(temp / "out");
-    const std::vector<std::string> typedBefore = ListTree(temp / "typed");
-
-    PickSource(temp / "picked");
-    PickDest(temp / "out");
-    dialog->Edit(IDC_SOURCE_FOLDER)->setText(QString::fromStdString(temp / "typed"));
-    MessageBoxSeam::SetNextAnswer(win::IDOK);
-    dialog->Click(IDC_RENAME);
-
-    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No DICOMDIR file in the source path.");
-    EXPECT_TRUE(ListTree(temp / "out").empty());
-    EXPECT_EQ(ListTree(temp / "typed"), typedBefore);
-    EXPECT_EQ(ListTree(temp / "picked"), std::vector<std::string>{"DICOMDIR"});
-}
-
 TEST_F(MainDialogTest, TypedOverSourceIsRenamedWithItsOwnDicomDir)
 {
     TempDir temp;
@@ -414,6 +387,8 @@ TEST_F(MainDialogTest, TypedOverSourceIsRenamedWithItsOwnDicomDir)
     EXPECT_EQ(ReadBytes(temp / "picked/DICOMDIR"), pickedDicomDir);
 }
 
+// A folder typed over a picked one is checked as a picked one is: without a
+// DICOMDIR of its own nothing runs, and the picked folder's is never used.
 TEST_F(MainDialogTest, TypedSourceWithoutDicomDirShowsTheMessageAndChangesNothingOnDisk)
 {
     struct Case
@@ -504,32 +479,10 @@ TEST_F(MainDialogTest, CopyErrorKeepsItsTextAndNamesTheFilesAndReasonInItsDetail
     }
 }
 
-// An emptied Destination field would put every image into the root of the
-// file system: "Rename" runs nothing and says why.
-TEST_F(MainDialogTest, EmptyDestinationRunsNothingAndSaysWhy)
-{
-    TempDir temp;
-    WriteFileSet(temp / "set", {{"IMG1", TypedImage(1)}});
-    const std::vector<std::string> before = ListTree(temp.Path());
-    PickSource(temp / "set");
-    dialog->Edit(IDC_DEST_FOLDER)->setText("");
-    dialog->Button(IDC_DELETE_SOURCE)->setChecked(true);
-    MessageBoxSeam::SetNextAnswer(win::IDOK);
-    dialog->Click(IDC_RENAME);
-
-    const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, DialogTexts::kNoDestination);
-    EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
-    EXPECT_EQ(boxes[0].owner, dialog.get());
-    EXPECT_TRUE(dialog->statuses.empty()); // no run started
-    EXPECT_EQ(ListTree(temp.Path()), before);
-    EXPECT_FALSE(fs::exists("/ROE_TYPED.CT.TYPED.7.1.IMA"));
-    EXPECT_TRUE(dialog->Button(IDC_RENAME)->isEnabled());
-}
-
-// A click on "Rename" that runs nothing says why in a box, and the status
-// line no longer shows what the last run ended on, as if this click had.
+// A click on "Rename" that runs nothing says why in a box, changes nothing
+// (an emptied Destination field would put every image into the root of the
+// file system), and the status line no longer shows what the last run ended
+// on, as if this click had.
 TEST_F(MainDialogTest, RefusedRenameClearsTheLastRunsStatusLine)
 {
     struct Case
@@ -561,17 +514,22 @@ TEST_F(MainDialogTest, RefusedRenameClearsTheLastRunsStatusLine)
         run.Click(IDC_RENAME);
         ASSERT_EQ(run.StatusLine(), ProgressTexts(1, 1).back());
         const std::size_t statusesOfTheRun = run.statuses.size();
+        const std::vector<std::string> before = ListTree(temp.Path());
 
         run.Edit(c.field)->setText(QString::fromStdString(c.typed(temp)));
+        run.Button(IDC_DELETE_SOURCE)->setChecked(true);
         MessageBoxSeam::SetNextAnswer(win::IDOK);
         run.Click(IDC_RENAME);
 
         const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
+        EXPECT_EQ(boxes[0].owner, &run);
         EXPECT_EQ(run.StatusLine(), "");
         EXPECT_EQ(run.statuses.size(), statusesOfTheRun); // no run started
-        EXPECT_EQ(ListTree(temp / "out"), std::vector<std::string>{"ROE_TYPED.CT.TYPED.7.1.IMA"});
+        EXPECT_EQ(ListTree(temp.Path()), before);
+        EXPECT_FALSE(fs::exists("/ROE_TYPED.CT.TYPED.7.1.IMA"));
         EXPECT_TRUE(run.Button(IDC_RENAME)->isEnabled());
     }
 }
