@@ -110,7 +110,7 @@ public:
     {
         int image = 0;
         int count = 0;
-        if (std::sscanf(text.c_str(), StatusTexts::kWorkingFile, &image, &count) == 2) {
+        if (std::sscanf(text.c_str(), statustexts::kWorkingFile, &image, &count) == 2) {
             // Until the first image is about to be transferred nothing has
             // changed, and a Ctrl+C ends the program at once, as it always did.
             // Watched before the status is shown, so that whoever sees it may
@@ -128,7 +128,7 @@ public:
     void ShowError(const std::string& text, const std::string& details) override
     {
         TerminalFeedback::ShowError(
-            text == Messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text, details);
+            text == messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text, details);
     }
 
 private:
@@ -228,7 +228,7 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
 
     RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
-    feedback.ShowStatus(StatusTexts::kWorking);
+    feedback.ShowStatus(statustexts::kWorking);
     const RunOutcome outcome = RenameService::Run(settings, feedback);
     feedback.Finish();
     return ExitStatusOf(outcome);

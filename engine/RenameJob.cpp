@@ -174,7 +174,7 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
         // or names no image, and removing the sources would lose the set.
-        feedback.ShowError(Messages::kNothingToTransfer, std::string());
+        feedback.ShowError(messages::kNothingToTransfer, std::string());
         return RunOutcome::NothingToTransfer;
     }
     // A run that would stop at a taken name or a lost source does not start:

@@ -21,7 +21,7 @@ bool RenameService::ToolkitReady(std::string& problem)
 {
     if (IsDicomDictionaryLoaded())
         return true;
-    problem = Messages::kNoDictionary;
+    problem = messages::kNoDictionary;
     return false;
 }
 
@@ -62,7 +62,7 @@ bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 {
     settings.m_dicomDirPath = FindDicomDir(settings.m_sourceFolder);
     if (settings.m_dicomDirPath.empty()) {
-        problem = Messages::kNoDicomDir;
+        problem = messages::kNoDicomDir;
         return false;
     }
     return true;

@@ -107,7 +107,7 @@ def main():
         "// Do not edit; run the script again.",
         '#include "UnicodeUpperCaseTable.h"',
         "",
-        "namespace UnicodeCase {",
+        "namespace unicodecase {",
         "",
         "const UpperCaseRun kUpperCaseRuns[] = {",
     ]
@@ -118,7 +118,7 @@ def main():
         "",
         "const std::size_t kUpperCaseRunCount = sizeof(kUpperCaseRuns) / sizeof(kUpperCaseRuns[0]);",
         "",
-        "} // namespace UnicodeCase",
+        "} // namespace unicodecase",
         "",
     ]
     with open(OUTPUT, "w", encoding="utf-8") as out:

@@ -149,7 +149,7 @@ void CMainDialog::OnBrowseSource()
         return;
     std::string dicomDirPath;
     if (!HasDicomDir(folder, &dicomDirPath)) {
-        AfxMessageBox(Messages::kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
+        AfxMessageBox(messages::kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }
     m_sourceFolder = folder;
@@ -193,7 +193,7 @@ void CMainDialog::OnRename()
     // The run processes no input; what is clicked or typed meanwhile is
     // dropped when it ends instead of being carried out after it.
     const DiscardInputScope busy;
-    ShowStatus(StatusTexts::kWorking);
+    ShowStatus(statustexts::kWorking);
     m_job.Run(settings, *this);
 }
 
@@ -222,7 +222,7 @@ void CMainDialog::ShowError(const std::string& text, const std::string& details)
 {
     // A run that ends before its first file (no images found) is working no
     // more: the status line must not say so behind the box or after it.
-    if (m_status == StatusTexts::kWorking)
+    if (m_status == statustexts::kWorking)
         ShowStatus(std::string());
     AfxMessageBox(text, win::MB_OK | win::MB_ICONERROR, this, details);
 }

@@ -105,7 +105,7 @@ bool CharacterSetConverter::IsValidUtf8(const std::string& value)
     std::size_t offset = 0;
     while (offset < value.size()) {
         char32_t codePoint = 0;
-        const std::size_t length = Utf8::Decode(value, offset, codePoint);
+        const std::size_t length = utf8::Decode(value, offset, codePoint);
         if (length == 0)
             return false;
         offset += length;

@@ -25,7 +25,7 @@ void InsertHyphen(std::string& text, std::size_t position)
 
 void CleanNameComponent(std::string& text)
 {
-    NameText::ReplaceCharacters(text, kCleaningSet, '_');
+    nametext::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
 void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, CharacterSetConverter& characterSets)

@@ -38,13 +38,13 @@ const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SOPInstanceUID, D
 
 const std::vector<std::uint32_t>& NamingTags()
 {
-    static const std::vector<std::uint32_t> tags = [] {
+    static const std::vector<std::uint32_t> kTags = [] {
         std::vector<std::uint32_t> numbers;
         for (const DcmTagKey& tag : kNamingKeys)
             numbers.push_back(TagNumber(tag));
         return numbers;
     }();
-    return tags;
+    return kTags;
 }
 
 bool HasNamingAttributes(DcmItem& dataset, bool withDate)

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace UnicodeCase {
+namespace unicodecase {
 
 char32_t SimpleUpperCase(char32_t codePoint)
 {
@@ -20,4 +20,4 @@ char32_t SimpleUpperCase(char32_t codePoint)
     return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run->delta);
 }
 
-} // namespace UnicodeCase
+} // namespace unicodecase

@@ -5,10 +5,10 @@
 // mappings, the same on every system and in every locale: ÿ gives Ÿ, ω gives
 // Ω, while ß, which has only a two-letter upper case (SS), stays ß. No
 // language-specific rules: i gives I, also for Turkish.
-namespace UnicodeCase {
+namespace unicodecase {
 
 // The simple uppercase mapping of `codePoint`, or `codePoint` itself when it
 // has none.
 char32_t SimpleUpperCase(char32_t codePoint);
 
-} // namespace UnicodeCase
+} // namespace unicodecase

@@ -4,7 +4,7 @@
 // Do not edit; run the script again.
 #include "UnicodeUpperCaseTable.h"
 
-namespace UnicodeCase {
+namespace unicodecase {
 
 const UpperCaseRun kUpperCaseRuns[] = {
     {0x00061, 0x0007A, 1, -32},    {0x000B5, 0x000B5, 1, 743},   {0x000E0, 0x000F6, 1, -32},
@@ -78,4 +78,4 @@ const UpperCaseRun kUpperCaseRuns[] = {
 
 const std::size_t kUpperCaseRunCount = sizeof(kUpperCaseRuns) / sizeof(kUpperCaseRuns[0]);
 
-} // namespace UnicodeCase
+} // namespace unicodecase

@@ -7,7 +7,7 @@
 // The simple (one-to-one) uppercase mappings of the Unicode Character
 // Database, generated into UnicodeUpperCaseTable.cpp by
 // scripts/make-uppercase-table.py.
-namespace UnicodeCase {
+namespace unicodecase {
 
 // Maps first, first + stride, ... up to last, each to itself plus delta.
 // Sorted by first; runs do not overlap.
@@ -22,4 +22,4 @@ struct UpperCaseRun
 extern const UpperCaseRun kUpperCaseRuns[];
 extern const std::size_t kUpperCaseRunCount;
 
-} // namespace UnicodeCase
+} // namespace unicodecase

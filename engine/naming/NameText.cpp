@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace NameText {
+namespace nametext {
 
 void ReplaceCharacters(std::string& text, const char* set, char replacement)
 {
@@ -28,16 +28,16 @@ std::string UpperCase(const std::string& text)
             continue;
         }
         char32_t codePoint = 0;
-        const std::size_t length = Utf8::Decode(text, offset, codePoint);
+        const std::size_t length = utf8::Decode(text, offset, codePoint);
         if (length == 0) {
             upper += c;
             ++offset;
             continue;
         }
-        Utf8::Append(upper, UnicodeCase::SimpleUpperCase(codePoint));
+        utf8::Append(upper, unicodecase::SimpleUpperCase(codePoint));
         offset += length;
     }
     return upper;
 }
 
-} // namespace NameText
+} // namespace nametext

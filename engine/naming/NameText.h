@@ -7,7 +7,7 @@
 // whatever the process locale (LC_ALL=C under cron or in a container, a UTF-8
 // or a Latin-1 desktop) and on every system, so that one file set always gets
 // the same names. Nothing here consults the C library's locale.
-namespace NameText {
+namespace nametext {
 
 // Replaces every byte found in `set`, which holds ASCII characters only, by
 // `replacement`. In UTF-8 every byte of a multibyte character is above 0x7F,
@@ -20,4 +20,4 @@ void ReplaceCharacters(std::string& text, const char* set, char replacement);
 // for every language. Bytes that are not valid UTF-8 stay as they are.
 std::string UpperCase(const std::string& text);
 
-} // namespace NameText
+} // namespace nametext

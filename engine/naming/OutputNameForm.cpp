@@ -42,7 +42,7 @@ std::string Finish(std::string name)
 // that starts no valid character stands alone, as U+FFFD would.
 std::size_t CharacterBytes(const std::string& text, std::size_t offset, char32_t& codePoint)
 {
-    const std::size_t length = Utf8::Decode(text, offset, codePoint);
+    const std::size_t length = utf8::Decode(text, offset, codePoint);
     if (length == 0)
         codePoint = 0xFFFD;
     return length == 0 ? 1 : length;
@@ -83,14 +83,14 @@ std::size_t OutputNameLength(const std::string& name, platform::NameUnit unit)
 
 std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLimit& limit)
 {
-    std::string name = Finish(NameText::UpperCase(Join(parts)));
+    std::string name = Finish(nametext::UpperCase(Join(parts)));
     if (OutputNameLength(name, limit.unit) <= limit.maxLength)
         return name;
 
     // Upper-cased part by part, which gives the whole name's upper case (the
     // dots between them have none), so that cutting works on what goes to disk.
-    OutputNameParts upper{NameText::UpperCase(parts.patientName), NameText::UpperCase(parts.modality),
-                          NameText::UpperCase(parts.studyDescription), NameText::UpperCase(parts.numbers)};
+    OutputNameParts upper{nametext::UpperCase(parts.patientName), nametext::UpperCase(parts.modality),
+                          nametext::UpperCase(parts.studyDescription), nametext::UpperCase(parts.numbers)};
     // When even without both texts the name cannot fit, cutting them would
     // only lose what they say.
     if (OutputNameLength(Finish(Join(OutputNameParts{"", upper.modality, "", upper.numbers})), limit.unit) >

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "Utf8.h"
 
-namespace Utf8 {
+namespace utf8 {
 
 std::size_t Decode(const std::string& text, std::size_t offset, char32_t& codePoint)
 {
@@ -58,4 +58,4 @@ void Append(std::string& text, char32_t codePoint)
     }
 }
 
-} // namespace Utf8
+} // namespace utf8

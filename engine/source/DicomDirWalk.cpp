@@ -76,7 +76,7 @@ WalkResult DicomDirWalk::WalkDicomDir() &&
         tree = ReadDicomDirTree(m_settings.m_dicomDirPath, kMaxDicomDirNesting, &trailingBytes);
         fileIds = FourthLevelFileIds(*tree);
         if (trailingBytes)
-            m_result.warnings.push_back({Messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
+            m_result.warnings.push_back({messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
     }
     AddImages(*fileIds, std::move(tree));
     return std::move(m_result);

@@ -48,7 +48,7 @@ private:
     // a destination so far.
     bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
     // Shows the error that stopped the run.
-    void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(Messages::kCopyError, m_result.failure); }
+    void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(messages::kCopyError, m_result.failure); }
 
     const RunSettings& m_settings;
     const ImageList& m_images;
@@ -117,7 +117,7 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
             askAhead(m_images[i + readAhead]);
 
         char status[64];
-        std::snprintf(status, sizeof status, StatusTexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
+        std::snprintf(status, sizeof status, statustexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
         feedback.ShowStatus(status);
         if (record.m_done) {
             m_result.fates[i] = ImageFate::Done;
@@ -227,7 +227,7 @@ bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedba
             failed = true;
     }
 
-    feedback.ShowStatus(failed ? std::string(StatusTexts::kDone) + StatusTexts::kRemovalNote
-                               : std::string(StatusTexts::kDone));
+    feedback.ShowStatus(failed ? std::string(statustexts::kDone) + statustexts::kRemovalNote
+                               : std::string(statustexts::kDone));
     return !failed;
 }

@@ -129,7 +129,7 @@ TEST_P(DicomDirWithTrailingBytes, AreLeftOutWithAWarning)
     job.Run(settings, feedback);
     EXPECT_EQ(DestNames(job), ExpectedNames(false));
     EXPECT_TRUE(feedback.Errors().empty());
-    EXPECT_EQ(feedback.warnings, std::vector<std::string>{Messages::kDicomDirTrailingBytes});
+    EXPECT_EQ(feedback.warnings, std::vector<std::string>{messages::kDicomDirTrailingBytes});
     ASSERT_EQ(feedback.warningDetails.size(), 1u);
     EXPECT_NE(feedback.warningDetails[0].find(settings.m_dicomDirPath), std::string::npos);
     EXPECT_EQ(ListTree(dir / "out"), Sorted(ExpectedNames(false)));
@@ -154,7 +154,7 @@ TEST_P(DicomDirWithTrailingBytes, OfZeroAreReadPastOrLeftOut)
     for (const RunWarning& warning : job.Warnings())
         warnings.push_back(warning.text);
     EXPECT_EQ(warnings, toolkitReadsPast ? std::vector<std::string>()
-                                         : std::vector<std::string>{Messages::kDicomDirTrailingBytes});
+                                         : std::vector<std::string>{messages::kDicomDirTrailingBytes});
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirWithTrailingBytes,

@@ -80,7 +80,7 @@ TEST_P(UpperCaseTable, SameInEveryLocale)
         SCOPED_TRACE(name);
         ScopedLocale locale(name);
         ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(NameText::UpperCase(GetParam().text), GetParam().expected);
+        EXPECT_EQ(nametext::UpperCase(GetParam().text), GetParam().expected);
     }
 }
 

@@ -79,7 +79,7 @@ TEST(RenameServiceSettings, RefusesAFolderWithoutDicomDir)
         RunSettings settings{source, dir / "out", std::string(), false, false};
         std::string problem;
         EXPECT_FALSE(RenameService::MakeSettings(settings, problem)) << source;
-        EXPECT_EQ(problem, Messages::kNoDicomDir);
+        EXPECT_EQ(problem, messages::kNoDicomDir);
         EXPECT_TRUE(settings.m_dicomDirPath.empty());
     }
 }
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   false,
                                   RunOutcome::NothingToTransfer,
-                                  {Messages::kNothingToTransfer},
+                                  {messages::kNothingToTransfer},
                                   "",
                                   {}},
                       // The first image's name is taken by another file: the run does

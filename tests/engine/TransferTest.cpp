@@ -109,7 +109,7 @@ TEST_P(EmptyRun, IsReportedAndChangesNothing)
     CRenameJob job;
     const RunOutcome outcome = job.Run(Settings(dir / "src", dir / "out", false, GetParam().deleteSource), feedback);
 
-    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{Messages::kNothingToTransfer});
+    EXPECT_EQ(feedback.Errors(), std::vector<std::string>{messages::kNothingToTransfer});
     EXPECT_TRUE(feedback.Statuses().empty());
     EXPECT_EQ(outcome, RunOutcome::NothingToTransfer);
     EXPECT_TRUE(ListTree(dir / "out").empty());
@@ -245,12 +245,14 @@ TEST_P(RunThatWouldStop, DoesNotStartAndChangesNothing)
     // One box, before any progress, and with deletion on no "DONE!" either.
     EXPECT_EQ(outcome, RunOutcome::NotStarted);
     EXPECT_EQ(feedback.events, (std::vector<RecordingFeedback::Event>{{true, error}}));
-    if (!details.empty())
+    if (!details.empty()) {
         EXPECT_EQ(feedback.details, details);
+    }
     EXPECT_EQ(ListTree(dir / "src"), sourceBefore);
     EXPECT_EQ(ListTree(dir / "out"), destinationBefore);
-    if (c.inTheWay == InTheWay::TakenName)
+    if (c.inTheWay == InTheWay::TakenName) {
         EXPECT_EQ(ReadBytes(dir / "out/DOE_JOHN.MR.HEAD.1.2.IMA"), "keep me");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunThatWouldStop,

@@ -3,7 +3,7 @@
 
 // Messages the user must read, in a message box or on the error stream,
 // worded once for both front ends.
-namespace Messages {
+namespace messages {
 
 inline constexpr const char* kNoDicomDir = "No DICOMDIR file in the source path.";
 
@@ -22,4 +22,4 @@ inline constexpr const char* kCopyError = "Error copying/moving file(s).\n"
 inline constexpr const char* kDicomDirTrailingBytes =
     "The DICOMDIR ends in bytes that are not part of it: they were left out, and its records used.";
 
-} // namespace Messages
+} // namespace messages

@@ -2,11 +2,11 @@
 #pragma once
 
 // Texts a run shows to the user.
-namespace StatusTexts {
+namespace statustexts {
 
 inline constexpr const char* kWorking = "Working...";
 inline constexpr const char* kWorkingFile = "Working... (file %d/%d)";
 inline constexpr const char* kDone = "DONE!";
 inline constexpr const char* kRemovalNote = "  Could not remove source files/folders.";
 
-} // namespace StatusTexts
+} // namespace statustexts
