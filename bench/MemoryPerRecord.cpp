@@ -23,6 +23,8 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+using namespace engine;
+
 namespace {
 
 long HeapInUse()

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+using namespace engine;
+
 namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point start)

@@ -37,7 +37,8 @@ std::string NothingToTransferText(const char* program, const std::string& dicomD
 }
 
 // Warns on `err` of what in the destination folder would stop the real run.
-bool WarnOfDestination(const DestinationCheck& check, const std::string& folder, const char* program, std::FILE* err)
+bool WarnOfDestination(const engine::DestinationCheck& check, const std::string& folder, const char* program,
+                       std::FILE* err)
 {
     const std::string prefix = std::string(program) + ": destination folder " + Quoted(folder);
     if (check.missing)
@@ -55,12 +56,13 @@ bool WarnOfDestination(const DestinationCheck& check, const std::string& folder,
 
 // Prints the plan on `out` and warns on `err` about everything the real
 // run would stop at: the destination folder, names too long, names taken.
-int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* program, std::FILE* out, std::FILE* err)
+int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const char* program, std::FILE* out,
+              std::FILE* err)
 {
-    const std::vector<PlannedTransfer>& plan = run.transfers;
+    const std::vector<engine::PlannedTransfer>& plan = run.transfers;
     std::size_t tooLong = 0;
     // What an earlier run did is not planned again.
-    for (const PlannedTransfer& transfer : plan) {
+    for (const engine::PlannedTransfer& transfer : plan) {
         if (transfer.done)
             continue;
         platform::WriteText(out, transfer.sourcePath + '\t' + transfer.destPath + '\n');
@@ -68,10 +70,10 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
             ++tooLong;
     }
     std::fflush(out);
-    for (const RunWarning& warning : run.warnings)
+    for (const engine::RunWarning& warning : run.warnings)
         platform::WriteText(err, std::string(program) + ": warning: " + warning.text + '\n' +
                                      (warning.details.empty() ? std::string() : warning.details + '\n'));
-    for (const PlannedTransfer& transfer : plan)
+    for (const engine::PlannedTransfer& transfer : plan)
         if (!transfer.headerProblem.empty())
             platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
     if (plan.empty()) {
@@ -82,8 +84,8 @@ int PrintPlan(const RunPlan& run, const RunSettings& settings, const char* progr
         platform::WriteText(err, std::string(program) + ": " + DoneText(done, plan.size()) + "\n");
 
     const bool destinationFails =
-        WarnOfDestination(RenameService::CheckDestination(settings, plan), settings.m_destFolder, program, err);
-    for (const PlannedTransfer& transfer : plan)
+        WarnOfDestination(engine::RenameService::CheckDestination(settings, plan), settings.m_destFolder, program, err);
+    for (const engine::PlannedTransfer& transfer : plan)
         if (transfer.nameTooLong)
             platform::WriteText(err, std::string(program) + ": name too long for the destination: " +
                                          transfer.destPath + " (from " + transfer.sourcePath + ")\n");
@@ -110,7 +112,7 @@ public:
     {
         int image = 0;
         int count = 0;
-        if (std::sscanf(text.c_str(), statustexts::kWorkingFile, &image, &count) == 2) {
+        if (std::sscanf(text.c_str(), engine::statustexts::kWorkingFile, &image, &count) == 2) {
             // Until the first image is about to be transferred nothing has
             // changed, and a Ctrl+C ends the program at once, as it always did.
             // Watched before the status is shown, so that whoever sees it may
@@ -128,7 +130,8 @@ public:
     void ShowError(const std::string& text, const std::string& details) override
     {
         TerminalFeedback::ShowError(
-            text == messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text, details);
+            text == engine::messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text,
+            details);
     }
 
 private:
@@ -154,14 +157,14 @@ private:
     bool m_watching = false;
 };
 
-int ExitStatusOf(RunOutcome outcome)
+int ExitStatusOf(engine::RunOutcome outcome)
 {
     switch (outcome) {
-    case RunOutcome::Completed: return kExitOk;
-    case RunOutcome::NothingToTransfer: return kExitNothingToTransfer;
-    case RunOutcome::NotStarted: return kExitTransferStopped;
-    case RunOutcome::TransferStopped: return kExitTransferStopped;
-    case RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
+    case engine::RunOutcome::Completed: return kExitOk;
+    case engine::RunOutcome::NothingToTransfer: return kExitNothingToTransfer;
+    case engine::RunOutcome::NotStarted: return kExitTransferStopped;
+    case engine::RunOutcome::TransferStopped: return kExitTransferStopped;
+    case engine::RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
     }
     return kExitTransferStopped;
 }
@@ -192,10 +195,10 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
 
     // The toolkit's own lines name no file: without --verbose the run says
     // instead which image's header could not be read.
-    RenameService::ConfigureToolkitLogging(options.verbose ? ToolkitMessages::ErrorsAndWarnings
-                                                           : ToolkitMessages::None);
+    engine::RenameService::ConfigureToolkitLogging(options.verbose ? engine::ToolkitMessages::ErrorsAndWarnings
+                                                                   : engine::ToolkitMessages::None);
     std::string problem;
-    if (!RenameService::ToolkitReady(problem)) {
+    if (!engine::RenameService::ToolkitReady(problem)) {
         platform::WriteText(err, std::string(program) + ": " + problem + "\n");
         return kExitUsage;
     }
@@ -213,9 +216,9 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         return kExitUsage;
     }
     RunSettings settings{options.source, options.destination, std::string(), options.useDate, options.deleteSource};
-    if (!RenameService::MakeSettings(settings, problem)) {
+    if (!engine::RenameService::MakeSettings(settings, problem)) {
         std::string reason;
-        const std::string unreadable = RenameService::FindUnreadableDicomDir(options.source, reason);
+        const std::string unreadable = engine::RenameService::FindUnreadableDicomDir(options.source, reason);
         if (!unreadable.empty())
             platform::WriteText(err, std::string(program) + ": the DICOMDIR file " + Quoted(unreadable) +
                                          " cannot be read: " + reason + ".\n");
@@ -225,11 +228,11 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
     }
 
     if (options.dryRun)
-        return PrintPlan(RenameService::Plan(settings), settings, program, out, err);
+        return PrintPlan(engine::RenameService::Plan(settings), settings, program, out, err);
 
     RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
-    feedback.ShowStatus(statustexts::kWorking);
-    const RunOutcome outcome = RenameService::Run(settings, feedback);
+    feedback.ShowStatus(engine::statustexts::kWorking);
+    const engine::RunOutcome outcome = engine::RenameService::Run(settings, feedback);
     feedback.Finish();
     return ExitStatusOf(outcome);
 }

@@ -3,11 +3,11 @@
 
 #include "platform/ConsoleText.h"
 
-bool WriteBlocks(const RunPlan& plan, const std::string& program, std::FILE* err)
+bool WriteBlocks(const engine::RunPlan& plan, const std::string& program, std::FILE* err)
 {
     const std::string total = std::to_string(plan.transfers.size());
     const std::size_t missing = plan.CountSourcesMissing();
-    for (const PlannedTransfer& transfer : plan.transfers)
+    for (const engine::PlannedTransfer& transfer : plan.transfers)
         if (transfer.sourceMissing)
             platform::WriteText(err, program + ": source gone: " + transfer.sourcePath +
                                          ", and no file in the destination folder holds its image (" +
@@ -20,17 +20,17 @@ bool WriteBlocks(const RunPlan& plan, const std::string& program, std::FILE* err
                                      " sources are gone, so the run does not start: nothing is copied or moved.\n");
 
     const std::size_t collisions = plan.CountCollisions();
-    for (const PlannedTransfer& transfer : plan.transfers)
+    for (const engine::PlannedTransfer& transfer : plan.transfers)
         if (transfer.collides)
             platform::WriteText(err, program + ": destination taken: " + transfer.destPath + " (from " +
                                          transfer.sourcePath + ")\n");
     if (collisions > 0 && plan.firstClash) {
-        const PlannedTransfer& first = plan.transfers[plan.firstClash->image];
+        const engine::PlannedTransfer& first = plan.transfers[plan.firstClash->image];
         platform::WriteText(err, program + ": " + std::to_string(collisions) + " of " + total +
                                      " destinations are taken, so the run does not start: nothing is copied or "
                                      "moved.\nThe first is " +
                                      first.destPath + " (from " + first.sourcePath + "). " +
-                                     ExplainClash(plan, "--date") + "\n");
+                                     engine::ExplainClash(plan, "--date") + "\n");
     }
     return missing > 0 || collisions > 0;
 }

@@ -12,7 +12,7 @@
 // Writes each source that is gone and each destination that is taken, then
 // what keeps the run from starting and what would help. False when nothing
 // does.
-bool WriteBlocks(const RunPlan& plan, const std::string& program, std::FILE* err);
+bool WriteBlocks(const engine::RunPlan& plan, const std::string& program, std::FILE* err);
 
 // The note on images that an earlier run, which stopped, has transferred.
 std::string DoneText(std::size_t done, std::size_t total);

@@ -60,7 +60,7 @@ void TerminalFeedback::ShowWarning(const std::string& text, const std::string& d
         WriteLine(details);
 }
 
-void TerminalFeedback::ShowRunBlocked(const RunPlan& plan)
+void TerminalFeedback::ShowRunBlocked(const engine::RunPlan& plan)
 {
     Finish();
     (void)WriteBlocks(plan, m_program, m_stream);

@@ -21,7 +21,7 @@ public:
     void ShowWarning(const std::string& text, const std::string& details) override;
     std::string DateOptionName() const override { return "--date"; }
     // As the dry run says it.
-    void ShowRunBlocked(const RunPlan& plan) override;
+    void ShowRunBlocked(const engine::RunPlan& plan) override;
     void ShowDone(std::size_t done, std::size_t total) override;
 
     // Ends a rewritten progress line, or writes the last status text held

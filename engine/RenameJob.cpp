@@ -23,6 +23,10 @@
 #include <memory>
 #include <unordered_map>
 
+// CRenameJob keeps the name and place its description gives it; what it is
+// made of is the engine's.
+using namespace engine;
+
 namespace {
 
 // The series date of the image at `path`, as the date option would put it
@@ -46,6 +50,8 @@ std::string SeriesDateOf(const std::string& path)
 
 } // namespace
 
+namespace engine {
+
 std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings&)
 {
     return std::make_unique<DicomDirSource>();
@@ -55,6 +61,8 @@ std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings)
 {
     return std::make_unique<SeriesNamingRule>(settings.m_useDate);
 }
+
+} // namespace engine
 
 CRenameJob::CRenameJob() = default;
 

@@ -17,12 +17,16 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 class DestinationNames;
 
 // Where the images of a run of `settings` come from.
 std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings);
 // How the images of a run of `settings` are named.
 std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings);
+
+} // namespace engine
 
 // The run engine: reads a DICOMDIR, names every referenced image and copies
 // or moves it into the destination folder. One job serves any number of runs,
@@ -40,13 +44,13 @@ public:
 
     // One whole run: walk, survey, transfer, removal. Reports only through
     // `feedback`, and returns how it ended.
-    RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
+    engine::RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
 
     // The steps of a run before its first transfer, changing nothing: walk,
     // what an earlier run did, survey, and a destination path for every
     // record, exactly as Run would name them, with the marks of what would
     // keep the real run from starting or stop it.
-    RunPlan Plan(const RunSettings& settings);
+    engine::RunPlan Plan(const RunSettings& settings);
 
     // Frees every record and source entry of the last run, and what else it found.
     void ClearLists();
@@ -54,7 +58,7 @@ public:
     // What the last run or plan left behind, for tests.
     const ImageList& Images() const { return m_images; }
     const SourceEntryList& SourceEntries() const { return m_sourceEntries; }
-    const std::vector<RunWarning>& Warnings() const { return m_warnings; }
+    const std::vector<engine::RunWarning>& Warnings() const { return m_warnings; }
     const std::vector<std::pair<std::size_t, std::string>>& HeaderProblems() const { return m_headerProblems; }
     // The longest name the last run's or plan's destination takes.
     const platform::NameLimit& NameLimit() const { return m_nameLimit; }
@@ -66,20 +70,20 @@ private:
     void Prepare(const RunSettings& settings);
     // Notes each record whose destination is taken by an earlier record or
     // by an entry of `destination`, and the first such clash.
-    void FindClashes(const DestinationNames& destination);
+    void FindClashes(const engine::DestinationNames& destination);
     // The plan of what Prepare found.
-    RunPlan MakePlan() const;
+    engine::RunPlan MakePlan() const;
 
     RunSettings m_settings;
     // What the walk returned.
     ImageList m_images;
     SourceEntryList m_sourceEntries;
-    std::vector<RunWarning> m_warnings;
+    std::vector<engine::RunWarning> m_warnings;
     std::vector<std::pair<std::size_t, std::string>> m_headerProblems;
     // The longest name the destination takes.
     platform::NameLimit m_nameLimit;
     // What Prepare found in the way: the records whose destination is taken
     // (ascending), and the first of them with its cause.
     std::vector<std::size_t> m_taken;
-    std::optional<Clash> m_firstClash;
+    std::optional<engine::Clash> m_firstClash;
 };

@@ -12,6 +12,8 @@
 #include "platform/FileSystemInfo.h"
 #include "platform/PathJoin.h"
 
+namespace engine {
+
 void RenameService::ConfigureToolkitLogging(ToolkitMessages shown)
 {
     ConfigureDicomLogging(shown);
@@ -107,3 +109,5 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     check.lacksSpace = check.neededBytes > check.availableBytes;
     return check;
 }
+
+} // namespace engine

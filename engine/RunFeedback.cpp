@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+namespace engine {
 namespace {
 
 std::size_t CountMarked(const RunPlan& plan, bool PlannedTransfer::*mark)
@@ -57,12 +58,17 @@ std::string ExplainClash(const RunPlan& plan, const std::string& dateOptionName)
            "), so they cannot share one folder under these names.";
 }
 
+} // namespace engine
+
+using engine::PlannedTransfer;
+using engine::RunPlan;
+
 void RunFeedback::ShowRunBlocked(const RunPlan& plan)
 {
     const std::string total = std::to_string(plan.transfers.size());
     std::string text;
     std::string details;
-    if (const PlannedTransfer* missing = FirstMarked(plan, &PlannedTransfer::sourceMissing)) {
+    if (const PlannedTransfer* missing = engine::FirstMarked(plan, &PlannedTransfer::sourceMissing)) {
         text = "The source file of " + std::to_string(plan.CountSourcesMissing()) + " of " + total +
                " images is gone, and no file in the destination folder holds the image.\nThe first is " +
                missing->sourcePath + ".";

@@ -134,7 +134,7 @@ bool CMainDialog::HasDicomDir(const std::string& folder, std::string* dicomDirPa
 {
     // Also finds "dicomdir" or "DICOMDIR;1" on a CD mounted without Rock
     // Ridge; a folder of that name does not count.
-    const std::string path = RenameService::FindDicomDir(folder);
+    const std::string path = engine::RenameService::FindDicomDir(folder);
     if (path.empty())
         return false;
     if (dicomDirPath)
@@ -149,7 +149,7 @@ void CMainDialog::OnBrowseSource()
         return;
     std::string dicomDirPath;
     if (!HasDicomDir(folder, &dicomDirPath)) {
-        AfxMessageBox(messages::kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
+        AfxMessageBox(engine::messages::kNoDicomDir, win::MB_OK | win::MB_ICONERROR, this);
         return;
     }
     m_sourceFolder = folder;
@@ -178,7 +178,7 @@ void CMainDialog::OnRename()
     // not be renamed with the other folder's DICOMDIR, nor have that deleted.
     RunSettings settings{m_sourceFolder, m_destFolder, std::string(), m_useDate != 0, m_deleteSource != 0};
     std::string problem;
-    if (!RenameService::MakeSettings(settings, problem)) {
+    if (!engine::RenameService::MakeSettings(settings, problem)) {
         RefuseRun(problem);
         return;
     }
@@ -193,7 +193,7 @@ void CMainDialog::OnRename()
     // The run processes no input; what is clicked or typed meanwhile is
     // dropped when it ends instead of being carried out after it.
     const DiscardInputScope busy;
-    ShowStatus(statustexts::kWorking);
+    ShowStatus(engine::statustexts::kWorking);
     m_job.Run(settings, *this);
 }
 
@@ -222,7 +222,7 @@ void CMainDialog::ShowError(const std::string& text, const std::string& details)
 {
     // A run that ends before its first file (no images found) is working no
     // more: the status line must not say so behind the box or after it.
-    if (m_status == statustexts::kWorking)
+    if (m_status == engine::statustexts::kWorking)
         ShowStatus(std::string());
     AfxMessageBox(text, win::MB_OK | win::MB_ICONERROR, this, details);
 }

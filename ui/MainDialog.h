@@ -60,7 +60,7 @@ protected:
     // over a picked one is never renamed with the picked one's DICOMDIR.
     std::string m_dicomDirPath;
     std::string m_lastFolder;
-    RenameService m_job; // the run engine, through its door
+    engine::RenameService m_job; // the run engine, through its door
     CButton m_renameButton;
     std::string m_status;
     int m_useDate = 0;

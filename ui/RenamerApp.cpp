@@ -21,9 +21,9 @@ bool CRenamerApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
     SetAppVersion(VersionInfo::kProductVersion);
 
-    RenameService::ConfigureToolkitLogging(ToolkitMessages::Errors);
+    engine::RenameService::ConfigureToolkitLogging(engine::ToolkitMessages::Errors);
     std::string problem;
-    if (!RenameService::ToolkitReady(problem)) {
+    if (!engine::RenameService::ToolkitReady(problem)) {
         AfxMessageBox(problem, win::MB_OK | win::MB_ICONERROR);
         return false;
     }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+namespace engine {
+
 namespace attributevalues {
 
 std::string Unpadded(const OFString& value)
@@ -69,3 +71,5 @@ void DecodeUnknownRepresentation(DcmItem& item, const DcmTagKey& tag)
 }
 
 } // namespace attributevalues
+
+} // namespace engine

@@ -10,6 +10,8 @@
 class DcmItem;
 class DcmTagKey;
 
+namespace engine {
+
 // The values a name is made of, as the toolkit gives them and as a reader of
 // the standard takes them.
 namespace attributevalues {
@@ -33,3 +35,5 @@ bool ParseIntegerString(const std::string& text, std::int32_t& number);
 void DecodeUnknownRepresentation(DcmItem& item, const DcmTagKey& tag);
 
 } // namespace attributevalues
+
+} // namespace engine

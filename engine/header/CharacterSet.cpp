@@ -8,6 +8,8 @@
 #include <dcmtk/dcmdata/dcspchrs.h>
 #include <dcmtk/ofstd/ofchrenc.h>
 
+namespace engine {
+
 // The converters of a run, kept between images: opening iconv is far more
 // expensive than converting a short name, and a file set rarely mixes
 // character sets.
@@ -124,3 +126,5 @@ std::string CharacterSetConverter::ToUtf8(const std::string& value, const std::s
         utf8 = IsValidUtf8(value) ? value : Latin1ToUtf8(value);
     return utf8;
 }
+
+} // namespace engine

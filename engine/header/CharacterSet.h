@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace engine {
+
 // Turns the text values of an image header into UTF-8, so that names such
 // as MÜLLER or ИВАНОВ read correctly in a file manager. The result does not
 // depend on the process locale: names are UTF-8 in every locale, the
@@ -44,3 +46,5 @@ private:
     class Converters;
     std::unique_ptr<Converters> m_converters;
 };
+
+} // namespace engine

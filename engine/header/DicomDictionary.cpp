@@ -9,6 +9,8 @@
 #include <dcmtk/oflog/oflog.h>
 #include <dcmtk/oflog/spi/filter.h>
 
+namespace engine {
+
 bool IsDicomDictionaryLoaded()
 {
     return dcmDataDict.isDictionaryLoaded();
@@ -37,3 +39,5 @@ void ConfigureDicomLogging(ToolkitMessages shown)
     for (auto& appender : appenders)
         appender->setFilter(skipNote);
 }
+
+} // namespace engine

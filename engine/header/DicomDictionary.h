@@ -3,6 +3,8 @@
 
 #include "engine/ToolkitMessages.h"
 
+namespace engine {
+
 // Whether DCMTK's data dictionary is loaded. Without it, files with implicit
 // value representation read wrongly and names come out silently wrong, so
 // front ends refuse to run.
@@ -12,3 +14,5 @@ bool IsDicomDictionaryLoaded();
 // Whatever is shown, the errors met while an image's header is read are
 // noted for that image (ToolkitErrors.h).
 void ConfigureDicomLogging(ToolkitMessages shown);
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 namespace explicitvr {
 namespace {
 
@@ -195,3 +197,5 @@ std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element
 }
 
 } // namespace explicitvr
+
+} // namespace engine

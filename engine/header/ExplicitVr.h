@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace engine {
+
 namespace explicitvr {
 
 inline constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
@@ -76,3 +78,5 @@ std::size_t SkipSequence(const Reader& in, std::size_t at, std::uint32_t length)
 std::size_t SkipElement(const Reader& in, std::size_t at, const Element& element);
 
 } // namespace explicitvr
+
+} // namespace engine

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+namespace engine {
+
 namespace fastreaders {
 namespace {
 
@@ -21,3 +23,5 @@ bool Enabled()
 }
 
 } // namespace fastreaders
+
+} // namespace engine

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace engine {
+
 namespace {
 
 // Characters that cannot, or should not, stand in a file name.
@@ -86,3 +88,5 @@ std::string ReadInstanceUid(DcmItem& dataset)
         return std::string();
     return attributevalues::Unpadded(value);
 }
+
+} // namespace engine

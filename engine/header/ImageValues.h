@@ -8,6 +8,8 @@
 
 class DcmItem;
 
+namespace engine {
+
 // The values an image's name is made of, taken from its header.
 
 // Replaces, in place, each character that cannot stand in a file name by "_".
@@ -21,3 +23,5 @@ void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, C
 
 // The SOP Instance UID of the header, unpadded; empty when it has none.
 std::string ReadInstanceUid(DcmItem& dataset);
+
+} // namespace engine

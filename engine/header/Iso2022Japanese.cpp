@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace engine {
+
 namespace {
 
 enum class G0Set
@@ -105,3 +107,5 @@ bool Iso2022JapaneseToEucJp(const std::string& value, bool katakanaInG1, const c
     }
     return true;
 }
+
+} // namespace engine

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace engine {
+
 // Japanese text as DICOM writes it with code extensions ("ISO 2022 IR 87",
 // "ISO 2022 IR 159", "ISO 2022 IR 13"): escape sequences switch between
 // ASCII or JIS X 0201 Roman, JIS X 0208 and JIS X 0212 kanji in G0, and JIS
@@ -22,3 +24,5 @@ bool UsesIso2022Japanese(const std::string& specificCharacterSet);
 
 // True when the first value of the character set puts JIS X 0201 katakana in G1.
 bool StartsWithKatakana(const std::string& specificCharacterSet);
+
+} // namespace engine

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <vector>
 
+namespace engine {
+
 namespace {
 
 // Values longer than this (above all the pixel data) are left on disk.
@@ -230,3 +232,5 @@ std::size_t HeaderThreadCount(std::size_t images)
     constexpr std::size_t kMaxHeaderThreads = 8;
     return std::max<std::size_t>(1, std::min(kMaxHeaderThreads, images));
 }
+
+} // namespace engine

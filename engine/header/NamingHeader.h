@@ -7,6 +7,8 @@
 
 class DcmDataset;
 
+namespace engine {
+
 // Reads the headers of image files as far as a name needs them, one file
 // after another, into one buffer kept for all of them. One per thread.
 //
@@ -33,3 +35,5 @@ private:
 
 // How many threads read the headers of `images` files at once.
 std::size_t HeaderThreadCount(std::size_t images);
+
+} // namespace engine

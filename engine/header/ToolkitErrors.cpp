@@ -6,6 +6,8 @@
 #include <dcmtk/oflog/logger.h>
 #include <dcmtk/oflog/spi/logevent.h>
 
+namespace engine {
+
 namespace {
 
 namespace log4cplus = dcmtk::log4cplus;
@@ -60,3 +62,5 @@ void NoteToolkitErrorsInScopes()
         // The toolkit's appenders are reference-counted objects made with new.
         root.addAppender(log4cplus::SharedAppenderPtr(new ScopeAppender));
 }
+
+} // namespace engine

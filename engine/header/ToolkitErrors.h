@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace engine {
+
 // The errors the toolkit reports while this thread reads one image: the
 // toolkit's own lines name no file, so the run notes them per image and
 // tells which image's header could not be read. Scopes nest; the innermost
@@ -31,3 +33,5 @@ private:
 // configuration writes them. Once is enough until the toolkit's logging is
 // configured again.
 void NoteToolkitErrorsInScopes();
+
+} // namespace engine

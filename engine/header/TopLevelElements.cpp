@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace engine {
+
 using namespace explicitvr;
 
 std::optional<std::string> KeepTopLevelElements(std::string_view fileStart, bool wholeFile,
@@ -32,3 +34,5 @@ std::optional<std::string> KeepTopLevelElements(std::string_view fileStart, bool
         return result;
     return std::nullopt;
 }
+
+} // namespace engine

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+
 // Most of a header's parsing time goes to elements nobody asks for: sequences
 // of references and codes, vendor blocks. This walks the start of a DICOM
 // file, element by element and without recursion, and returns its top-level
@@ -23,3 +25,5 @@
 // the caller leaves the file to the toolkit.
 std::optional<std::string> KeepTopLevelElements(std::string_view fileStart, bool wholeFile,
                                                 const std::vector<std::uint32_t>& kept, std::uint32_t stopTag);
+
+} // namespace engine

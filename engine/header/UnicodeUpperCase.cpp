@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace engine {
+
 namespace unicodecase {
 
 char32_t SimpleUpperCase(char32_t codePoint)
@@ -21,3 +23,5 @@ char32_t SimpleUpperCase(char32_t codePoint)
 }
 
 } // namespace unicodecase
+
+} // namespace engine

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+namespace engine {
+
 // Upper case by the Unicode Character Database's simple (one-to-one)
 // mappings, the same on every system and in every locale: ÿ gives Ÿ, ω gives
 // Ω, while ß, which has only a two-letter upper case (SS), stays ß. No
@@ -12,3 +14,5 @@ namespace unicodecase {
 char32_t SimpleUpperCase(char32_t codePoint);
 
 } // namespace unicodecase
+
+} // namespace engine

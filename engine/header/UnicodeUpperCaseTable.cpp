@@ -4,6 +4,8 @@
 // Do not edit; run the script again.
 #include "UnicodeUpperCaseTable.h"
 
+namespace engine {
+
 namespace unicodecase {
 
 const UpperCaseRun kUpperCaseRuns[] = {
@@ -79,3 +81,5 @@ const UpperCaseRun kUpperCaseRuns[] = {
 const std::size_t kUpperCaseRunCount = sizeof(kUpperCaseRuns) / sizeof(kUpperCaseRuns[0]);
 
 } // namespace unicodecase
+
+} // namespace engine

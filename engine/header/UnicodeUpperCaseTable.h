@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace engine {
+
 // The simple (one-to-one) uppercase mappings of the Unicode Character
 // Database, generated into UnicodeUpperCaseTable.cpp by
 // scripts/make-uppercase-table.py.
@@ -23,3 +25,5 @@ extern const UpperCaseRun kUpperCaseRuns[];
 extern const std::size_t kUpperCaseRunCount;
 
 } // namespace unicodecase
+
+} // namespace engine

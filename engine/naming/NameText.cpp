@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace engine {
+
 namespace nametext {
 
 void ReplaceCharacters(std::string& text, const char* set, char replacement)
@@ -41,3 +43,5 @@ std::string UpperCase(const std::string& text)
 }
 
 } // namespace nametext
+
+} // namespace engine

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace engine {
+
 // Text helpers for file names. Names are UTF-8 and are handled the same way
 // whatever the process locale (LC_ALL=C under cron or in a container, a UTF-8
 // or a Latin-1 desktop) and on every system, so that one file set always gets
@@ -21,3 +23,5 @@ void ReplaceCharacters(std::string& text, const char* set, char replacement);
 std::string UpperCase(const std::string& text);
 
 } // namespace nametext
+
+} // namespace engine

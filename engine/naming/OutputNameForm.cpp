@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace engine {
+
 namespace {
 
 std::string Join(const OutputNameParts& parts)
@@ -106,3 +108,5 @@ std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLim
     }
     return name;
 }
+
+} // namespace engine

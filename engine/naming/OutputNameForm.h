@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace engine {
+
 // The parts of an output name as a record holds them: cleaned, not yet
 // upper-cased.
 struct OutputNameParts
@@ -33,3 +35,5 @@ std::string MakeOutputName(const OutputNameParts& parts, const platform::NameLim
 // units (two for a character beyond U+FFFF). A byte that starts no valid
 // character counts as one.
 std::size_t OutputNameLength(const std::string& name, platform::NameUnit unit);
+
+} // namespace engine

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+namespace engine {
+
 std::string PadNumber(std::int32_t value, std::int32_t reference)
 {
     char valueText[16];
@@ -63,3 +65,5 @@ std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const p
     }
     return names;
 }
+
+} // namespace engine

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // The numbers a run's names are zero-filled to: the largest series number,
 // and one entry per series number, in the order in which the series first
 // occurs, with its largest instance number.
@@ -50,3 +52,5 @@ public:
 private:
     bool m_useDate;
 };
+
+} // namespace engine

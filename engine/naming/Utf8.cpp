@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "Utf8.h"
 
+namespace engine {
+
 namespace utf8 {
 
 std::size_t Decode(const std::string& text, std::size_t offset, char32_t& codePoint)
@@ -59,3 +61,5 @@ void Append(std::string& text, char32_t codePoint)
 }
 
 } // namespace utf8
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace engine {
+
 // Reading and writing UTF-8 one character at a time, by the rules of RFC
 // 3629: overlong forms, surrogates and code points above U+10FFFF are not
 // valid UTF-8.
@@ -17,3 +19,5 @@ std::size_t Decode(const std::string& text, std::size_t offset, char32_t& codePo
 void Append(std::string& text, char32_t codePoint);
 
 } // namespace utf8
+
+} // namespace engine

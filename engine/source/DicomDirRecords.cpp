@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace engine {
+
 using namespace explicitvr;
 
 namespace {
@@ -255,3 +257,5 @@ std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std
 {
     return FourthLevelValues(dicomDir, maxNesting, RecordValue::InstanceUid);
 }
+
+} // namespace engine

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+
 // The toolkit builds a DICOMDIR's whole record tree, element by element, only
 // for a run to take one value from each image record: most of a large run's
 // time. This reads the records straight from the file's bytes instead and
@@ -30,3 +32,5 @@ std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::siz
 // the identity of each image, which a file that has left its place still
 // carries. std::nullopt for a record without one.
 std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std::size_t maxNesting);
+
+} // namespace engine

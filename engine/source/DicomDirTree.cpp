@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 namespace {
 
 Uint32 OffsetValue(DcmItem& item, const DcmTagKey& tag)
@@ -215,3 +217,5 @@ FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root)
 {
     return FourthLevelValues(root, DCM_ReferencedSOPInstanceUIDInFile);
 }
+
+} // namespace engine

@@ -9,6 +9,8 @@
 
 class DcmDirectoryRecord;
 
+namespace engine {
+
 // Two ways in which the toolkit (DCMTK 3.6.7) fails on a crafted DICOMDIR
 // instead of reporting it:
 // - it builds a DICOMDIR's record tree and frees it by recursion, one call
@@ -44,3 +46,5 @@ FileIdList FourthLevelFileIds(DcmDirectoryRecord& root);
 // The Referenced SOP Instance UID in File of the same records, in the same
 // order, unpadded alike.
 FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root);
+
+} // namespace engine

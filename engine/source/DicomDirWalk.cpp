@@ -25,6 +25,8 @@
 #include <mutex>
 #include <optional>
 
+namespace engine {
+
 namespace {
 
 // The top-level entry of the source folder that a Referenced File ID lies
@@ -221,3 +223,5 @@ void DicomDirWalk::AddSourceEntry(std::string entry)
     if (m_sourceEntrySet.insert(entry).second)
         m_result.sourceEntries.push_back(std::move(entry));
 }
+
+} // namespace engine

@@ -19,6 +19,8 @@
 class DcmDirectoryRecord;
 class DcmItem;
 
+namespace engine {
+
 // The images a DICOMDIR names, each with its header read.
 class DicomDirSource final : public ImageSource
 {
@@ -64,3 +66,5 @@ private:
     std::unordered_set<std::string> m_sourceEntrySet;
     fileset::PathResolver m_resolver;
 };
+
+} // namespace engine

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 // What the first step of a run found: the images and what it went on past.
 struct WalkResult
 {
@@ -35,3 +37,5 @@ public:
     // The warning for an image whose header could not be read whole.
     static std::string HeaderProblemText(const std::string& sourcePath, const std::string& toolkitMessage);
 };
+
+} // namespace engine

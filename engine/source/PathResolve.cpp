@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace engine {
+
 namespace fileset {
 namespace {
 
@@ -138,3 +140,5 @@ std::string FindDicomDir(const std::string& folder)
 }
 
 } // namespace fileset
+
+} // namespace engine

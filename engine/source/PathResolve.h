@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace engine {
+
 namespace fileset {
 
 // Finds files of a DICOM file set whose names do not read back as they were
@@ -67,3 +69,5 @@ std::string MatchKey(const std::string& name);
 std::string FindDicomDir(const std::string& folder);
 
 } // namespace fileset
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include "platform/FileNames.h"
 #include "platform/PathJoin.h"
 
+namespace engine {
+
 namespace fileset {
 
 bool SplitReferencedFileId(const std::string& fileId, std::vector<std::string>& components)
@@ -41,3 +43,5 @@ std::string ReferencedFileIdToPath(const std::string& fileId)
 }
 
 } // namespace fileset
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // Referenced File IDs (0004,1500): a file's path inside the file set, its
 // components separated by backslashes.
 namespace fileset {
@@ -18,3 +20,5 @@ bool SplitReferencedFileId(const std::string& fileId, std::vector<std::string>& 
 std::string ReferencedFileIdToPath(const std::string& fileId);
 
 } // namespace fileset
+
+} // namespace engine

@@ -19,6 +19,8 @@
 #include <memory>
 #include <unordered_map>
 
+namespace engine {
+
 namespace {
 
 // A file of the destination folder that may hold a moved image.
@@ -115,3 +117,5 @@ void FindCopiedImages(ImageList& images, const DestinationNames& destination)
         image.m_done = platform::SameFileContents(image.m_sourcePath, image.m_destPath);
     }
 }
+
+} // namespace engine

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace engine {
+
 // What an earlier run of the same file set, stopped before its end (by a
 // failure, a kill or a power cut), has already done in the destination
 // folder. A run of the same set with the same options skips it and does the
@@ -51,3 +53,5 @@ void FindCopiedImages(ImageList& images, const DestinationNames& destination);
 
 // The name of `path`, a path in `folder` as JoinPath made it.
 std::string NameInFolder(const std::string& folder, const std::string& path);
+
+} // namespace engine

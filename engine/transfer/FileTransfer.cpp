@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+namespace engine {
+
 namespace {
 
 // How many files ahead of the one being copied are asked for. Copying
@@ -231,3 +233,5 @@ bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedba
                                : std::string(statustexts::kDone));
     return !failed;
 }
+
+} // namespace engine

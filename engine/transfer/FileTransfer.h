@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // What a run's transfer did with one image.
 enum class ImageFate : unsigned char
 {
@@ -45,3 +47,5 @@ TransferResult Transfer(const RunSettings& settings, const ImageList& images, co
 // the delete-source option, or when the destination is the source folder,
 // spelt alike or not.
 bool MovesFiles(const RunSettings& settings);
+
+} // namespace engine

@@ -349,14 +349,14 @@ TEST(CliProgram, SourceWithoutDicomDirIsAUsageError)
     const Result result = RunProgram({"--dry-run", dir.Path()});
     EXPECT_EQ(result.status, kExitUsage);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "vantrel-cli: '" + dir.Path() + "': " + messages::kNoDicomDir + "\n");
+    EXPECT_EQ(result.err, "vantrel-cli: '" + dir.Path() + "': " + engine::messages::kNoDicomDir + "\n");
     EXPECT_TRUE(ListTree(dir.Path()).empty());
 
     // A folder of that name is no DICOMDIR, not one that cannot be read.
     std::filesystem::create_directory(std::filesystem::u8path(dir / "DICOMDIR"));
     const Result folder = RunProgram({"--dry-run", dir.Path()});
     EXPECT_EQ(folder.status, kExitUsage);
-    EXPECT_EQ(folder.err, "vantrel-cli: '" + dir.Path() + "': " + messages::kNoDicomDir + "\n");
+    EXPECT_EQ(folder.err, "vantrel-cli: '" + dir.Path() + "': " + engine::messages::kNoDicomDir + "\n");
 }
 
 // The option that deletes the sources, given by its short name or

@@ -440,7 +440,7 @@ TEST_F(Cli, BytesAfterTheDicomDirAreLeftOutWithAWarning)
 {
     fixtures::WriteBytes(Src() + "/DICOMDIR",
                          ReadBytes(std::string(fixtures::kPydicomDicomDirTests) + "/DICOMDIR") + "TRAILING JUNK\n");
-    const std::string warning = std::string(messages::kDicomDirTrailingBytes);
+    const std::string warning = std::string(engine::messages::kDicomDirTrailingBytes);
     const CliResult plan = RunCli({"--dry-run", Src(), Dest()});
     EXPECT_EQ(plan.exitCode, 0) << plan.err;
     EXPECT_EQ(Lines(plan.out).size(), std::size(fixtures::kPydicomImages));

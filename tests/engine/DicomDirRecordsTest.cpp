@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::Image;
 using fixtures::Patient;

@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace engine;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VANTREL_LEAK_CHECKS 1
 #elif defined(__has_feature)

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::ListTree;
 using fixtures::RecordingFeedback;

@@ -11,6 +11,8 @@
 
 #include <climits>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::FileSetImage;
 using fixtures::ImageHeader;

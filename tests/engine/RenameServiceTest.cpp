@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace engine;
+
 using fixtures::FileSetImage;
 using fixtures::ListTree;
 using fixtures::RecordingFeedback;

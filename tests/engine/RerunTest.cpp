@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::FileSetImage;
 using fixtures::ListTree;

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <optional>
 
+using namespace engine;
+
 using namespace enginetest;
 using explicitvr::TagNumber;
 

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::FileSetImage;
 using fixtures::ListTree;

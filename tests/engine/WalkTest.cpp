@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace engine;
+
 using namespace enginetest;
 using fixtures::DirRecord;
 using fixtures::Image;

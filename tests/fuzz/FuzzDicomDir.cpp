@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace engine;
+
 namespace {
 
 // pydicom's file set, when installed, so that DICOMDIRs grown from its

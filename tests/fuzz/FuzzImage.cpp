@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace engine;
+
 namespace {
 
 const std::string& FileSet()

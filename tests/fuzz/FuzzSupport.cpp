@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+using namespace engine;
+
 namespace fuzz {
 namespace {
 
@@ -34,7 +36,7 @@ void RemoveScratch()
 const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
-        ConfigureDicomLogging(ToolkitMessages::Errors);
+        ConfigureDicomLogging(engine::ToolkitMessages::Errors);
         if (!IsDicomDictionaryLoaded()) {
             std::fprintf(stderr, "the DICOM data dictionary is not loaded\n");
             std::exit(1);

@@ -95,7 +95,7 @@ TEST_P(InputDuringRunTest, IsDroppedWhenTheRunEnds)
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(sent);
-    EXPECT_EQ(std::count(dialog->statuses.begin(), dialog->statuses.end(), statustexts::kWorking), 1);
+    EXPECT_EQ(std::count(dialog->statuses.begin(), dialog->statuses.end(), engine::statustexts::kWorking), 1);
     EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->StatusLine(), "Working... (file 30/31)"); // the run's last text stays

@@ -39,10 +39,10 @@ std::vector<std::string> PydicomNames(bool dated)
 // "Working..." and the progress texts of the first `shown` of `count` files.
 std::vector<std::string> ProgressTexts(int count, int shown)
 {
-    std::vector<std::string> texts{statustexts::kWorking};
+    std::vector<std::string> texts{engine::statustexts::kWorking};
     for (int i = 0; i < shown; ++i) {
         char text[64];
-        std::snprintf(text, sizeof text, statustexts::kWorkingFile, i, count);
+        std::snprintf(text, sizeof text, engine::statustexts::kWorkingFile, i, count);
         texts.push_back(text);
     }
     return texts;
@@ -263,7 +263,7 @@ TEST_F(MainDialogTest, RenameRunsTheFileSetWithItsStatusTextsInOrder)
     // not empty, so deleting the source ends with the note.
     const Case cases[] = {
         {false, false, ""},
-        {true, true, std::string(statustexts::kDone) + statustexts::kRemovalNote},
+        {true, true, std::string(engine::statustexts::kDone) + engine::statustexts::kRemovalNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deleteSource ? "dated, delete source" : "plain copy");
@@ -328,7 +328,7 @@ TEST_F(MainDialogTest, TakenNameShowsOneErrorBoxAndMovesNothing)
     EXPECT_EQ(boxes[0].type & win::MB_ICONMASK, win::MB_ICONERROR);
     EXPECT_EQ(boxes[0].owner, dialog.get());
     // Working no more: the status line is cleared, as after "No images found".
-    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{statustexts::kWorking, ""}));
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{engine::statustexts::kWorking, ""}));
     EXPECT_EQ(dialog->StatusLine(), "");
     EXPECT_EQ(ReadBytes(taken), "not to be replaced");
     EXPECT_EQ(ListTree(temp / "out").size(), 1u);
@@ -352,7 +352,7 @@ TEST_F(MainDialogTest, StoppedMoveIsFinishedByRenamingAgain)
     dialog->Click(IDC_RENAME);
 
     EXPECT_TRUE(MessageBoxSeam::TakeRequests().empty());
-    EXPECT_EQ(dialog->StatusLine(), std::string(statustexts::kDone) + statustexts::kRemovalNote);
+    EXPECT_EQ(dialog->StatusLine(), std::string(engine::statustexts::kDone) + engine::statustexts::kRemovalNote);
     std::vector<std::string> files;
     for (const std::string& entry : ListTree(temp / "set"))
         if (entry.back() != '/')
@@ -496,7 +496,7 @@ TEST_F(MainDialogTest, RefusedRenameClearsTheLastRunsStatusLine)
         {"an emptied Destination field", IDC_DEST_FOLDER, [](const TempDir&) { return std::string(); },
          DialogTexts::kNoDestination},
         {"a typed source without a DICOMDIR", IDC_SOURCE_FOLDER, [](const TempDir& temp) { return temp / "missing"; },
-         messages::kNoDicomDir},
+         engine::messages::kNoDicomDir},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,7 +616,7 @@ TEST_F(MainDialogTest, NoImagesFoundClearsTheStatusLine)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, messages::kNothingToTransfer);
+    EXPECT_EQ(boxes[0].text, engine::messages::kNothingToTransfer);
     EXPECT_EQ(run.statusBehindBox, "");
     EXPECT_EQ(run.StatusLine(), "");
     EXPECT_TRUE(ListTree(temp / "out").empty());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+namespace engine {
+
 // Messages the user must read, in a message box or on the error stream,
 // worded once for both front ends.
 namespace messages {
@@ -23,3 +25,5 @@ inline constexpr const char* kDicomDirTrailingBytes =
     "The DICOMDIR ends in bytes that are not part of it: they were left out, and its records used.";
 
 } // namespace messages
+
+} // namespace engine

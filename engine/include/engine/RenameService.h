@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // What stands in the way of a run's destination folder, as far as it can be
 // known before any file is written.
 struct DestinationCheck
@@ -72,3 +74,5 @@ public:
     // the copies (none is needed where the files are only renamed).
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
 };
+
+} // namespace engine

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace engine {
+
 struct RunPlan;
 
 // Something a run went on past, for the user to know: the text and details
@@ -13,6 +15,8 @@ struct RunWarning
     std::string text;
     std::string details;
 };
+
+} // namespace engine
 
 // What a run needs from its front end: a status line and an error box.
 class RunFeedback
@@ -42,7 +46,7 @@ public:
     // blocked (RunPlan::Blocked). By default one error box says how many
     // destinations are taken and which is the first, or which source is
     // gone, and what would help.
-    virtual void ShowRunBlocked(const RunPlan& plan);
+    virtual void ShowRunBlocked(const engine::RunPlan& plan);
 
     // Tells how many images an earlier run that stopped had transferred
     // already, which this run skips. By default a warning.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+namespace engine {
+
 // How a run ended.
 enum class RunOutcome
 {
@@ -10,3 +12,5 @@ enum class RunOutcome
     TransferStopped,   // an image could not be transferred; the run stopped there
     SourcesNotRemoved, // every image transferred, but some sources could not be removed
 };
+
+} // namespace engine

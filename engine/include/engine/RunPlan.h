@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // One image of a dry run: where it is and where the run would put it.
 struct PlannedTransfer
 {
@@ -67,3 +69,5 @@ struct RunPlan
 // would tell the two images apart (`dateOptionName` is how the front end
 // names the date option). Empty when nothing clashes.
 std::string ExplainClash(const RunPlan& plan, const std::string& dateOptionName);
+
+} // namespace engine

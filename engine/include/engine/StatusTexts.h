@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+namespace engine {
+
 // Texts a run shows to the user.
 namespace statustexts {
 
@@ -10,3 +12,5 @@ inline constexpr const char* kDone = "DONE!";
 inline constexpr const char* kRemovalNote = "  Could not remove source files/folders.";
 
 } // namespace statustexts
+
+} // namespace engine

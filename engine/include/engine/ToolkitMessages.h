@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+namespace engine {
+
 // Which of DCMTK's diagnostics reach the standard error stream.
 enum class ToolkitMessages
 {
@@ -8,3 +10,5 @@ enum class ToolkitMessages
     Errors,            // errors only
     ErrorsAndWarnings, // also the warnings about files read with faults
 };
+
+} // namespace engine

@@ -561,7 +561,7 @@ TEST_F(Win32MainDialog, PickedFileSetIsRenamedInPlaceWithTheLinuxNames)
     for (const fixtures::PydicomImage& image : fixtures::kPydicomImages)
         EXPECT_TRUE(wintest::Exists(set + "/" + image.name)) << image.name;
     ASSERT_FALSE(dialog->statuses.empty());
-    EXPECT_EQ(dialog->statuses.front(), statustexts::kWorking);
+    EXPECT_EQ(dialog->statuses.front(), engine::statustexts::kWorking);
     EXPECT_EQ(dialog->Text(IDC_STATUS), dialog->statuses.back());
 }
 
@@ -780,8 +780,8 @@ TEST_F(Win32MainDialog, NoImagesFoundClearsTheStatusLine)
 
     const std::vector<MessageBoxRequest> boxes = MessageBoxSeam::TakeRequests();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, messages::kNothingToTransfer);
-    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{statustexts::kWorking, ""}));
+    EXPECT_EQ(boxes[0].text, engine::messages::kNothingToTransfer);
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{engine::statustexts::kWorking, ""}));
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
 }
 
@@ -803,7 +803,7 @@ TEST_F(Win32MainDialog, TakenNameKeepsTheRunFromStartingInOneBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
               "1 of 31 destination names are taken.\nThe first is " + taken + ".\nNothing was copied or moved.");
-    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{statustexts::kWorking, ""}));
+    EXPECT_EQ(dialog->statuses, (std::vector<std::string>{engine::statustexts::kWorking, ""}));
     EXPECT_EQ(dialog->Text(IDC_STATUS), "");
     EXPECT_EQ(fixtures::ReadBytes(taken), "not to be replaced");
     for (std::size_t index = 0; index < std::size(fixtures::kPydicomImages); ++index) {
