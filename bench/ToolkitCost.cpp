@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     double dicomDirSeconds = SecondsSince(start);
 
     std::vector<std::string> paths;
-    for (const std::optional<std::string>& id : FourthLevelFileIds(dicomDir->getRootRecord()))
+    for (const std::optional<std::string>& id : FourthLevelFileIdsInTree(dicomDir->getRootRecord()))
         if (id)
             paths.push_back(platform::JoinPath(source, fileset::ReferencedFileIdToPath(*id)));
     start = std::chrono::steady_clock::now();

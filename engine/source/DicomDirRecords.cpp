@@ -248,12 +248,12 @@ std::optional<FileIdList> FourthLevelValues(std::string_view dicomDir, std::size
 
 } // namespace
 
-std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting)
+std::optional<FileIdList> FourthLevelFileIdsInBytes(std::string_view dicomDir, std::size_t maxNesting)
 {
     return FourthLevelValues(dicomDir, maxNesting, RecordValue::FileId);
 }
 
-std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std::size_t maxNesting)
+std::optional<FileIdList> FourthLevelInstanceUidsInBytes(std::string_view dicomDir, std::size_t maxNesting)
 {
     return FourthLevelValues(dicomDir, maxNesting, RecordValue::InstanceUid);
 }

@@ -25,12 +25,12 @@ namespace engine {
 // `maxNesting` levels. For anything else the answer is std::nullopt, and the
 // toolkit reads the file.
 using FileIdList = std::vector<std::optional<std::string>>;
-std::optional<FileIdList> FourthLevelFileIds(std::string_view dicomDir, std::size_t maxNesting);
+std::optional<FileIdList> FourthLevelFileIdsInBytes(std::string_view dicomDir, std::size_t maxNesting);
 
 // The same records' Referenced SOP Instance UID in File (0004,1511), in the
 // same order and under the same rules (the DICOMDIRs read are the same):
 // the identity of each image, which a file that has left its place still
 // carries. std::nullopt for a record without one.
-std::optional<FileIdList> FourthLevelInstanceUids(std::string_view dicomDir, std::size_t maxNesting);
+std::optional<FileIdList> FourthLevelInstanceUidsInBytes(std::string_view dicomDir, std::size_t maxNesting);
 
 } // namespace engine

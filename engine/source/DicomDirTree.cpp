@@ -208,12 +208,12 @@ FileIdList FourthLevelValues(DcmDirectoryRecord& root, const DcmTagKey& tag)
 
 } // namespace
 
-FileIdList FourthLevelFileIds(DcmDirectoryRecord& root)
+FileIdList FourthLevelFileIdsInTree(DcmDirectoryRecord& root)
 {
     return FourthLevelValues(root, DCM_ReferencedFileID);
 }
 
-FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root)
+FileIdList FourthLevelInstanceUidsInTree(DcmDirectoryRecord& root)
 {
     return FourthLevelValues(root, DCM_ReferencedSOPInstanceUIDInFile);
 }

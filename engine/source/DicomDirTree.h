@@ -41,10 +41,10 @@ std::unique_ptr<DcmDirectoryRecord> ReadDicomDirTree(const std::string& path, st
 // (normally the images), in the tree's order; std::nullopt for a record
 // without one. A value ends at its first NUL byte, and the spaces before that
 // byte are padding too.
-FileIdList FourthLevelFileIds(DcmDirectoryRecord& root);
+FileIdList FourthLevelFileIdsInTree(DcmDirectoryRecord& root);
 
 // The Referenced SOP Instance UID in File of the same records, in the same
 // order, unpadded alike.
-FileIdList FourthLevelInstanceUids(DcmDirectoryRecord& root);
+FileIdList FourthLevelInstanceUidsInTree(DcmDirectoryRecord& root);
 
 } // namespace engine

@@ -71,12 +71,12 @@ WalkResult DicomDirWalk::WalkDicomDir() &&
     {
         std::string bytes;
         if (fastreaders::Enabled() && platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
-            fileIds = FourthLevelFileIds(bytes, kMaxDicomDirNesting);
+            fileIds = FourthLevelFileIdsInBytes(bytes, kMaxDicomDirNesting);
     }
     if (!fileIds) {
         bool trailingBytes = false;
         tree = ReadDicomDirTree(m_settings.m_dicomDirPath, kMaxDicomDirNesting, &trailingBytes);
-        fileIds = FourthLevelFileIds(*tree);
+        fileIds = FourthLevelFileIdsInTree(*tree);
         if (trailingBytes)
             m_result.warnings.push_back({messages::kDicomDirTrailingBytes, "DICOMDIR: " + m_settings.m_dicomDirPath});
     }
@@ -160,12 +160,12 @@ void DicomDirWalk::AttachInstanceUids(ImageList& records) const
     {
         std::string bytes;
         if (fastreaders::Enabled() && platform::ReadWholeFile(m_settings.m_dicomDirPath, kMaxDirectReadBytes, bytes))
-            uids = FourthLevelInstanceUids(bytes, kMaxDicomDirNesting);
+            uids = FourthLevelInstanceUidsInBytes(bytes, kMaxDicomDirNesting);
     }
     if (!uids)
         platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
             std::unique_ptr<DcmDirectoryRecord> tree = ReadDicomDirTree(m_settings.m_dicomDirPath);
-            uids = FourthLevelInstanceUids(*tree);
+            uids = FourthLevelInstanceUidsInTree(*tree);
         });
     // The file was read once more: should it have changed meanwhile, its
     // records no longer match, and no identity is taken from it.

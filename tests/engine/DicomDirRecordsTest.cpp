@@ -30,12 +30,12 @@ namespace {
 
 std::optional<FileIdList> Direct(const std::string& path)
 {
-    return FourthLevelFileIds(fixtures::ReadBytes(path), kMaxDicomDirNesting);
+    return FourthLevelFileIdsInBytes(fixtures::ReadBytes(path), kMaxDicomDirNesting);
 }
 
 FileIdList FromToolkit(const std::string& path)
 {
-    return FourthLevelFileIds(*ReadDicomDirTree(path));
+    return FourthLevelFileIdsInTree(*ReadDicomDirTree(path));
 }
 
 // Every DICOMDIR of the test data: pydicom's variants and the damaged ones
@@ -173,16 +173,16 @@ TEST(DicomDirRecords, OnlyPlainDicomDirsAreAnswered)
     TempDir dir;
     WriteTypicalDicomDir(dir / "DICOMDIR");
     const std::string plain = fixtures::ReadBytes(dir / "DICOMDIR");
-    ASSERT_TRUE(FourthLevelFileIds(plain, kMaxDicomDirNesting).has_value());
+    ASSERT_TRUE(FourthLevelFileIdsInBytes(plain, kMaxDicomDirNesting).has_value());
     // No meta group; another encoding; a file ID with a NUL byte; records
     // nested deeper than allowed (the typical tree nests four).
-    EXPECT_FALSE(FourthLevelFileIds(plain.substr(132), kMaxDicomDirNesting).has_value());
+    EXPECT_FALSE(FourthLevelFileIdsInBytes(plain.substr(132), kMaxDicomDirNesting).has_value());
     const std::string implicit = RawFileStart("1.2.840.10008.1.2") + plain.substr(RawFileStart().size());
-    EXPECT_FALSE(FourthLevelFileIds(implicit, kMaxDicomDirNesting).has_value());
+    EXPECT_FALSE(FourthLevelFileIdsInBytes(implicit, kMaxDicomDirNesting).has_value());
     std::string nul = plain;
     const std::size_t id = nul.find("IM\\3");
     ASSERT_NE(id, std::string::npos);
     nul[id + 2] = '\0';
-    EXPECT_FALSE(FourthLevelFileIds(nul, kMaxDicomDirNesting).has_value());
-    EXPECT_FALSE(FourthLevelFileIds(plain, 3).has_value());
+    EXPECT_FALSE(FourthLevelFileIdsInBytes(nul, kMaxDicomDirNesting).has_value());
+    EXPECT_FALSE(FourthLevelFileIdsInBytes(plain, 3).has_value());
 }

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(settings.m_dicomDirPath, data, size);
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (const auto direct = FourthLevelFileIds(bytes, kMaxDicomDirNesting))
-        if (*direct != FourthLevelFileIds(*ReadDicomDirTree(settings.m_dicomDirPath)))
+    if (const auto direct = FourthLevelFileIdsInBytes(bytes, kMaxDicomDirNesting))
+        if (*direct != FourthLevelFileIdsInTree(*ReadDicomDirTree(settings.m_dicomDirPath)))
             std::abort();
 
     CRenameJob job;
