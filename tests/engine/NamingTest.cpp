@@ -192,6 +192,30 @@ TEST(Naming, WorkedExampleGivesTheDocumentedNameAndPath)
     }
 }
 
+// The rule alone, on records made by hand: the series number is zero-filled
+// to the run's largest, the instance number to the largest of its series.
+TEST(Naming, RuleNamesRecordsAsValues)
+{
+    const std::pair<std::int32_t, std::int32_t> numbers[] = {{1, 1}, {12, 4}, {3, 120}, {3, 7}};
+    ImageList images;
+    for (const auto& [series, instance] : numbers) {
+        CImageRecord image;
+        image.m_patientName = "ABC_DEF";
+        image.m_modality = "MR";
+        image.m_studyDescription = "Head w_o";
+        image.m_seriesDate = "2000-01-31";
+        image.m_seriesNumber = series;
+        image.m_instanceNumber = instance;
+        images.push_back(image);
+    }
+    const platform::NameLimit limit{255, platform::NameUnit::Bytes};
+    EXPECT_EQ(SeriesNamingRule(false).Name(images, limit),
+              (std::vector<std::string>{"ABC_DEF.MR.HEAD W_O.01.1.IMA", "ABC_DEF.MR.HEAD W_O.12.4.IMA",
+                                        "ABC_DEF.MR.HEAD W_O.03.120.IMA", "ABC_DEF.MR.HEAD W_O.03.007.IMA"}));
+    EXPECT_EQ(SeriesNamingRule(true).Name(images, limit)[3], "ABC_DEF.MR.HEAD W_O.03.007.2000-01-31.IMA");
+    EXPECT_TRUE(SeriesNamingRule(false).Name(ImageList(), limit).empty());
+}
+
 TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
 {
     TempDir dir;

@@ -3,6 +3,7 @@
 // source paths and source entries, and what is read from each file.
 #include "EngineTestSupport.h"
 #include "RawDicom.h"
+#include "engine/source/DicomDirWalk.h"
 #include "platform/PathJoin.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -37,6 +38,13 @@ void PlanTree(CRenameJob& job, const TempDir& dir, const std::vector<DirRecord>&
     job.Plan(Settings(dir / "src", dir / "out"));
 }
 
+// The walk of a DICOMDIR with `topLevel` in `dir`/src.
+WalkResult WalkTree(const TempDir& dir, const std::vector<DirRecord>& topLevel)
+{
+    fixtures::WriteDicomDir(dir / "src/DICOMDIR", topLevel);
+    return DicomDirSource().Walk(Settings(dir / "src", dir / "out"));
+}
+
 } // namespace
 
 struct ShallowCase
@@ -56,10 +64,9 @@ class ShallowTree : public ::testing::TestWithParam<ShallowCase>
 TEST_P(ShallowTree, GivesNoRecordAndNoEntry)
 {
     TempDir dir;
-    CRenameJob job;
-    PlanTree(job, dir, GetParam().tree);
-    EXPECT_TRUE(job.Images().empty());
-    EXPECT_TRUE(job.SourceEntries().empty());
+    const WalkResult walked = WalkTree(dir, GetParam().tree);
+    EXPECT_TRUE(walked.images.empty());
+    EXPECT_TRUE(walked.sourceEntries.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,43 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Walk, MissingOrNonDicomDirectoryGivesNoRecord)
 {
     TempDir dir;
-    CRenameJob job;
-    job.Plan(Settings(dir / "nothing", dir / "out"));
-    EXPECT_TRUE(job.Images().empty());
+    EXPECT_TRUE(DicomDirSource().Walk(Settings(dir / "nothing", dir / "out")).images.empty());
 
     fixtures::WriteBytes(dir / "src/DICOMDIR", "this is not DICOM at all");
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_TRUE(job.Images().empty());
+    EXPECT_TRUE(DicomDirSource().Walk(Settings(dir / "src", dir / "out")).images.empty());
 
     fixtures::WriteImage(dir / "img/DICOMDIR"); // DICOM, but no directory records
-    job.Plan(Settings(dir / "img", dir / "out"));
-    EXPECT_TRUE(job.Images().empty());
+    EXPECT_TRUE(DicomDirSource().Walk(Settings(dir / "img", dir / "out")).images.empty());
 }
 
 TEST(Walk, VisitsEveryFourthLevelRecordDepthFirstWhateverItsType)
 {
     TempDir dir;
-    CRenameJob job;
-    PlanTree(job, dir,
-             {Patient({Study({Series({Image("A\\1"), Image("A\\2", "SR DOCUMENT")}), Series({Image("B\\1")})}),
-                       Study({Series({Image("C\\1", "PRESENTATION")})})}),
-              Patient({Study({Series({Image("D\\1"), Image("A\\3")})})})});
+    const WalkResult walked =
+        WalkTree(dir, {Patient({Study({Series({Image("A\\1"), Image("A\\2", "SR DOCUMENT")}), Series({Image("B\\1")})}),
+                                Study({Series({Image("C\\1", "PRESENTATION")})})}),
+                       Patient({Study({Series({Image("D\\1"), Image("A\\3")})})})});
     std::vector<std::string> paths;
-    for (const auto& image : job.Images())
+    for (const auto& image : walked.images)
         paths.push_back(image.m_sourcePath);
     EXPECT_EQ(paths, (std::vector<std::string>{dir / "src/A/1", dir / "src/A/2", dir / "src/B/1", dir / "src/C/1",
                                                dir / "src/D/1", dir / "src/A/3"}));
-    EXPECT_EQ(Entries(job), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(walked.sourceEntries, (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
 TEST(Walk, SourceEntriesKeepFirstOccurrenceOrderAndCase)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", {{"IMAGES\\A", {}}, {"IMAGES\\B", {}}, {"images\\C", {}}, {"IM0001", {}}});
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(job.Images().size(), 4u);
-    EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES", "images", "IM0001"}));
+    const WalkResult walked = DicomDirSource().Walk(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(walked.images.size(), 4u);
+    EXPECT_EQ(walked.sourceEntries, (std::vector<std::string>{"IMAGES", "images", "IM0001"}));
 }
 
 struct PathCase
@@ -139,11 +140,10 @@ TEST_P(SourcePath, JoinsFolderAndFileIdWithOneSeparator)
     fixtures::WriteDicomDir(dir / "src/DICOMDIR", {Patient({Study({Series({Image(c.fileId)})})})});
     RunSettings settings = Settings(dir / "src", dir / "out");
     settings.m_sourceFolder += c.sourceSuffix;
-    CRenameJob job;
-    job.Plan(settings);
-    ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / c.expectedPath);
-    EXPECT_EQ(Entries(job), std::vector<std::string>{c.expectedEntry});
+    const WalkResult walked = DicomDirSource().Walk(settings);
+    ASSERT_EQ(walked.images.size(), 1u);
+    EXPECT_EQ(walked.images[0].m_sourcePath, dir / c.expectedPath);
+    EXPECT_EQ(walked.sourceEntries, std::vector<std::string>{c.expectedEntry});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,12 +181,12 @@ TEST_P(UnusableFileId, SkipsOnlyThatRecord)
     fixtures::WriteImage(dir / "src/OK/1");
     fixtures::WriteImage(dir / "src/OK/2");
     fixtures::WriteImage(dir / "outside");
-    CRenameJob job;
-    PlanTree(job, dir, {Patient({Study({Series({Image("OK\\1"), Image(GetParam().fileId), Image("OK\\2")})})})});
-    ASSERT_EQ(job.Images().size(), 2u);
-    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/OK/1");
-    EXPECT_EQ(job.Images()[1].m_sourcePath, dir / "src/OK/2");
-    EXPECT_EQ(Entries(job), std::vector<std::string>{"OK"});
+    const WalkResult walked =
+        WalkTree(dir, {Patient({Study({Series({Image("OK\\1"), Image(GetParam().fileId), Image("OK\\2")})})})});
+    ASSERT_EQ(walked.images.size(), 2u);
+    EXPECT_EQ(walked.images[0].m_sourcePath, dir / "src/OK/1");
+    EXPECT_EQ(walked.images[1].m_sourcePath, dir / "src/OK/2");
+    EXPECT_EQ(walked.sourceEntries, std::vector<std::string>{"OK"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileId,
@@ -230,10 +230,9 @@ TEST(Walk, DicomDirCutInsideItsRecordsGivesNoImageWhateverFollows)
     for (const std::string& tail : {std::string(), std::string("TRAILING JUNK\n"), std::string(64, '\0')}) {
         SCOPED_TRACE(tail.size());
         fixtures::WriteBytes(dir / "src/DICOMDIR", whole.substr(0, whole.size() - 60) + tail);
-        CRenameJob job;
-        job.Plan(Settings(dir / "src", dir / "out"));
-        EXPECT_TRUE(job.Images().empty());
-        EXPECT_TRUE(job.Warnings().empty());
+        const WalkResult walked = DicomDirSource().Walk(Settings(dir / "src", dir / "out"));
+        EXPECT_TRUE(walked.images.empty());
+        EXPECT_TRUE(walked.warnings.empty());
     }
 }
 
@@ -461,8 +460,7 @@ TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
     TempDir dir;
     DirRecord image = Image("A\\1");
     image.children.push_back(DirRecord{"PRIVATE", std::string("DEEP\\1"), {}});
-    CRenameJob job;
-    PlanTree(job, dir, {Patient({Study({Series({image})})})});
+    const WalkResult walked = WalkTree(dir, {Patient({Study({Series({image})})})});
     {
         // The fifth level really is in the file.
         DcmDicomDir written(OFFilename((dir / "src/DICOMDIR").c_str()));
@@ -470,8 +468,8 @@ TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
         ASSERT_NE(level4, nullptr);
         ASSERT_EQ(level4->cardSub(), 1u);
     }
-    ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(Entries(job), std::vector<std::string>{"A"});
+    ASSERT_EQ(walked.images.size(), 1u);
+    EXPECT_EQ(walked.sourceEntries, std::vector<std::string>{"A"});
 }
 
 #ifndef _WIN32 // POSIX links and pipes; the Windows suite checks reparse points.
@@ -483,11 +481,10 @@ TEST(Walk, RecordReachedThroughALinkedFolderIsSkipped)
     fixtures::WriteImage(dir / "elsewhere/IM1", header);
     fixtures::WriteImage(dir / "src/IMAGES/IM1", header);
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "src/LINKED").c_str()), 0);
-    CRenameJob job;
-    PlanTree(job, dir, {Patient({Study({Series({Image("LINKED\\IM1"), Image("IMAGES\\IM1")})})})});
-    ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "src/IMAGES/IM1");
-    EXPECT_EQ(Entries(job), (std::vector<std::string>{"IMAGES"}));
+    const WalkResult walked = WalkTree(dir, {Patient({Study({Series({Image("LINKED\\IM1"), Image("IMAGES\\IM1")})})})});
+    ASSERT_EQ(walked.images.size(), 1u);
+    EXPECT_EQ(walked.images[0].m_sourcePath, dir / "src/IMAGES/IM1");
+    EXPECT_EQ(walked.sourceEntries, (std::vector<std::string>{"IMAGES"}));
 }
 
 TEST(Walk, ImagesLookedAtTogetherKeepTheDicomDirOrder)
@@ -524,22 +521,21 @@ TEST(Walk, ImagesLookedAtTogetherKeepTheDicomDirOrder)
         }
     }
 
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
+    const WalkResult walked = DicomDirSource().Walk(Settings(dir / "src", dir / "out"));
     std::vector<std::string> expectedPaths;
     std::vector<std::string> paths;
     for (int index = 0; index < 80; ++index)
         if (!isLinked(index))
             expectedPaths.push_back(imagePath(index, !isMissing(index)));
-    for (const auto& image : job.Images())
+    for (const auto& image : walked.images)
         paths.push_back(image.m_sourcePath);
     EXPECT_EQ(paths, expectedPaths);
-    for (const auto& image : job.Images()) {
+    for (const auto& image : walked.images) {
         const int index = std::stoi(image.m_sourcePath.substr(image.m_sourcePath.rfind("IM") + 2));
         EXPECT_EQ(image.m_patientName, isMissing(index) ? "" : "PATIENT_" + std::to_string(index)) << index;
     }
     // IM24 and IM31, missing, are the first records under A3 and A1 as written.
-    EXPECT_EQ(Entries(job), (std::vector<std::string>{"A0", "a1", "A2", "a3", "A3", "A1"}));
+    EXPECT_EQ(walked.sourceEntries, (std::vector<std::string>{"A0", "a1", "A2", "a3", "A3", "A1"}));
 }
 
 TEST(Walk, OnlyRegularFilesAreRead)
@@ -553,12 +549,11 @@ TEST(Walk, OnlyRegularFilesAreRead)
     fixtures::WriteImage(dir / "src/IMAGES/REAL", header);
     ASSERT_EQ(::mkfifo((dir / "src/IMAGES/PIPE").c_str(), 0600), 0);
     ASSERT_EQ(::symlink((dir / "elsewhere/IM1").c_str(), (dir / "src/IMAGES/LINK").c_str()), 0);
-    CRenameJob job;
-    PlanTree(job, dir,
-             {Patient({Study({Series({Image("IMAGES\\PIPE"), Image("IMAGES\\LINK"), Image("IMAGES\\REAL")})})})});
-    ASSERT_EQ(job.Images().size(), 3u);
-    EXPECT_EQ(job.Images()[0].m_patientName, "");
-    EXPECT_EQ(job.Images()[1].m_patientName, "");
-    EXPECT_EQ(job.Images()[2].m_patientName, "OUTSIDE");
+    const WalkResult walked = WalkTree(
+        dir, {Patient({Study({Series({Image("IMAGES\\PIPE"), Image("IMAGES\\LINK"), Image("IMAGES\\REAL")})})})});
+    ASSERT_EQ(walked.images.size(), 3u);
+    EXPECT_EQ(walked.images[0].m_patientName, "");
+    EXPECT_EQ(walked.images[1].m_patientName, "");
+    EXPECT_EQ(walked.images[2].m_patientName, "OUTSIDE");
 }
 #endif
