@@ -69,6 +69,15 @@ inline std::vector<std::string> DestNames(const CRenameJob& job)
     return names;
 }
 
+// The output name of every transfer a plan holds, in order.
+inline std::vector<std::string> DestNames(const engine::RunPlan& plan)
+{
+    std::vector<std::string> names;
+    for (const engine::PlannedTransfer& transfer : plan.transfers)
+        names.push_back(transfer.destPath.empty() ? std::string() : BaseName(transfer.destPath));
+    return names;
+}
+
 inline std::vector<std::string> Entries(const CRenameJob& job)
 {
     std::vector<std::string> entries;

@@ -289,7 +289,6 @@ TEST(FastReaders, UnknownValueRepresentationsAreReadAsTheDictionarySaysForTheNam
     TempDir dir;
     fixtures::WriteBytes(dir / "src/IM1", fixtures::ReadBytes(file));
     fixtures::WriteSimpleDicomDir(dir / "src/DICOMDIR", {"IM1"});
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{"LASTNAME_FIRSTNAME.RTDOSE..1.0.IMA"});
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(plan), std::vector<std::string>{"LASTNAME_FIRSTNAME.RTDOSE..1.0.IMA"});
 }

@@ -97,9 +97,8 @@ TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
     fixtures::CopyPydicomFileSet(dir / "src");
     fs::copy_file(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam(), dir / "src/DICOMDIR",
                   fs::copy_options::overwrite_existing);
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(plan), ExpectedNames(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirVariant,
@@ -149,11 +148,10 @@ TEST_P(DicomDirWithTrailingBytes, OfZeroAreReadPastOrLeftOut)
                              std::string(64, '\0'));
     DcmFileFormat file;
     const bool toolkitReadsPast = file.loadFile(OFFilename((dir / "src/DICOMDIR").c_str(), OFTrue)).good();
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(DestNames(job), ExpectedNames(false));
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(plan), ExpectedNames(false));
     std::vector<std::string> warnings;
-    for (const RunWarning& warning : job.Warnings())
+    for (const RunWarning& warning : plan.warnings)
         warnings.push_back(warning.text);
     EXPECT_EQ(warnings, toolkitReadsPast ? std::vector<std::string>()
                                          : std::vector<std::string>{messages::kDicomDirTrailingBytes});

@@ -220,10 +220,9 @@ TEST(Naming, DestinationFolderEndingInSlashGivesTwoSlashes)
 {
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", {{"IM1", ImageHeader()}});
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out/"));
-    ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0].m_destPath, dir / "out//DOE_JOHN.MR.HEAD.1.1.IMA");
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out/"));
+    ASSERT_EQ(plan.transfers.size(), 1u);
+    EXPECT_EQ(plan.transfers[0].destPath, dir / "out//DOE_JOHN.MR.HEAD.1.1.IMA");
 }
 
 struct NamingCase
@@ -251,9 +250,8 @@ TEST_P(NamingTable, GivesTheseNames)
         images.push_back({"IMG\\" + std::to_string(i), c.images[i]});
     fixtures::WriteFileSet(dir / "src", images);
 
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out", c.useDate));
-    EXPECT_EQ(DestNames(job), c.expected);
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out", c.useDate));
+    EXPECT_EQ(DestNames(plan), c.expected);
 }
 
 namespace {

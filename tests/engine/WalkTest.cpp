@@ -354,9 +354,8 @@ TEST_P(FileEncoding, AttributesReadTheSame)
     header.withMetaHeader = GetParam().meta;
     header.pixelBytes = 64 * 1024; // well beyond the read limit
     fixtures::WriteFileSet(dir / "src", {{"IM1", header}});
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out", true));
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{"ROE_JANE.CT.CHEST.4.17.1999-12-31.IMA"});
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out", true));
+    EXPECT_EQ(DestNames(plan), std::vector<std::string>{"ROE_JANE.CT.CHEST.4.17.1999-12-31.IMA"});
 }
 
 INSTANTIATE_TEST_SUITE_P(All, FileEncoding,
@@ -377,9 +376,8 @@ TEST(Walk, DamagedFileGivesWhatWasReadBeforeTheDamage)
     ASSERT_EQ(
         ::truncate((dir / "src/IM1").c_str(), static_cast<off_t>(fixtures::ReadBytes(dir / "src/IM1").size() - 5000)),
         0);
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out"));
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out"));
+    EXPECT_EQ(DestNames(plan), std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA"});
 }
 
 struct LateAttributesCase
@@ -414,9 +412,8 @@ TEST_P(HeaderOutOfTagOrder, StillGivesTheFullName)
     TempDir dir;
     fixtures::WriteBytes(dir / "src/IM1", bytes);
     fixtures::WriteDicomDir(dir / "src/DICOMDIR", {Patient({Study({Series({Image("IM1")})})})});
-    CRenameJob job;
-    job.Plan(Settings(dir / "src", dir / "out", c.useDate));
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{c.expectedName});
+    const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out", c.useDate));
+    EXPECT_EQ(DestNames(plan), std::vector<std::string>{c.expectedName});
 }
 
 const std::string kName = RawElement(0x0010, 0x0010, "PN", "LATE^ONE");
@@ -448,11 +445,10 @@ TEST(Walk, EditedSourceFolderIsJoinedToTheIdsOfThePickedDicomDir)
     fixtures::WriteFileSet(dir / "picked", {{"IM1", {}}});
     RunSettings settings = Settings(dir / "picked", dir / "out");
     settings.m_sourceFolder = dir / "edited";
-    CRenameJob job;
-    job.Plan(settings);
-    ASSERT_EQ(job.Images().size(), 1u);
-    EXPECT_EQ(job.Images()[0].m_sourcePath, dir / "edited/IM1");
-    EXPECT_EQ(DestNames(job), std::vector<std::string>{Shown("...0.0.IMA")}); // nothing there to read
+    const RunPlan plan = CRenameJob().Plan(settings);
+    ASSERT_EQ(plan.transfers.size(), 1u);
+    EXPECT_EQ(plan.transfers[0].sourcePath, dir / "edited/IM1");
+    EXPECT_EQ(DestNames(plan), std::vector<std::string>{Shown("...0.0.IMA")}); // nothing there to read
 }
 
 TEST(Walk, RecordsBelowTheFourthLevelAreNeverVisited)
