@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "RenameJob.h"
 #include "header/CharacterSet.h"
+#include "header/ImageValues.h"
+#include "header/NamingHeader.h"
+#include "naming/OutputNameForm.h"
 #include "source/DicomDirTree.h"
 #include "source/DicomDirWalk.h"
 #include "transfer/EarlierRun.h"
 #include "transfer/FileTransfer.h"
-#include "header/ImageValues.h"
-#include "header/NamingHeader.h"
-#include "naming/OutputNameForm.h"
 
 #include "engine/Messages.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ImageRecord.h"
-#include "source/ImageSource.h"
 #include "naming/OutputNaming.h"
+#include "source/ImageSource.h"
 
 #include "engine/RunFeedback.h"
 #include "engine/RunOutcome.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "engine/RenameService.h"
 
-#include "header/DicomDictionary.h"
-#include "transfer/FileTransfer.h"
-#include "source/PathResolve.h"
 #include "RenameJob.h"
+#include "header/DicomDictionary.h"
+#include "source/PathResolve.h"
+#include "transfer/FileTransfer.h"
 
 #include "engine/Messages.h"
 

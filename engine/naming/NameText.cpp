@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "NameText.h"
 
-#include "header/UnicodeUpperCase.h"
 #include "Utf8.h"
+#include "header/UnicodeUpperCase.h"
 
 #include <cstring>
 

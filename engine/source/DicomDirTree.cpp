@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "DicomDirTree.h"
-#include "header/AttributeValues.h"
 #include "DicomDirRecords.h"
+#include "header/AttributeValues.h"
 
 #include "platform/LargeStackThreads.h"
 

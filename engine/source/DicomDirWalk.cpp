@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "DicomDirWalk.h"
-#include "header/AttributeValues.h"
 #include "DicomDirTree.h"
-#include "header/FastReaders.h"
-#include "header/ImageValues.h"
-#include "engine/Messages.h"
-#include "header/NamingHeader.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
+#include "header/AttributeValues.h"
+#include "header/FastReaders.h"
+#include "header/ImageValues.h"
+#include "header/NamingHeader.h"
 #include "header/ToolkitErrors.h"
+
+#include "engine/Messages.h"
 
 #include "platform/FileServices.h"
 #include "platform/LargeStackThreads.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
-#include "header/CharacterSet.h"
 #include "DicomDirRecords.h"
 #include "ImageRecord.h"
 #include "ImageSource.h"
-#include "header/NamingHeader.h"
 #include "PathResolve.h"
+#include "header/CharacterSet.h"
+#include "header/NamingHeader.h"
 
 #include "engine/RunSettings.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "EarlierRun.h"
 #include "header/CharacterSet.h"
-#include "source/DicomDirTree.h"
 #include "header/ImageValues.h"
 #include "header/NamingHeader.h"
 #include "header/ToolkitErrors.h"
+#include "source/DicomDirTree.h"
 
 #include "platform/FileNames.h"
 #include "platform/FileServices.h"
