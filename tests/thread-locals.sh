@@ -9,14 +9,10 @@
 # buffer).
 #   thread-locals.sh SOURCE_DIR
 cd "$1" || exit 2
-status=0
 plain='(const[[:space:]]+)?(bool|char|int|unsigned|long|std::size_t|std::u?int[0-9]+_t|[A-Za-z_:][A-Za-z0-9_:<>]*[[:space:]]*\*)'
-for file in $(find engine platform cli dialog ui res -name '*.cpp' -o -name '*.h' | sort); do
-    grep -nE '(^|[^A-Za-z_])thread_local[[:space:]]' "$file" |
-        grep -vE "thread_local[[:space:]]+(static[[:space:]]+)?$plain[[:space:]]*[A-Za-z_]" |
-        while IFS= read -r line; do
-            echo "$file:$line: a thread_local that is not a pointer or a number" >&2
-            echo bad
-        done | grep -q bad && status=1
-done
-exit $status
+found=$(find engine platform cli dialog ui res -name '*.cpp' -o -name '*.h' | sort |
+        xargs grep -nHE '(^|[^A-Za-z_])thread_local[[:space:]]' |
+        grep -vE "thread_local[[:space:]]+(static[[:space:]]+)?$plain[[:space:]]*[A-Za-z_]")
+[ -z "$found" ] && exit 0
+printf '%s\n' "$found" | sed 's/$/: a thread_local that is not a pointer or a number/' >&2
+exit 1

@@ -14,13 +14,10 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
 
 using posix::Fail;
 using posix::Fd;
 using posix::KeepErrno;
-
-} // namespace
 
 std::optional<EntryAttributes> GetEntryAttributes(const std::string& path)
 {

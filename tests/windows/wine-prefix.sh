@@ -20,17 +20,14 @@ fonts() {
     done
     return 0
 }
-if [ -f "$prefix/.vantrel-ready" ]; then
-    fonts
-    sh "$(dirname "$0")/no-crash-dialog.sh" "$wine" "$prefix"
-    exit 0
+if [ ! -f "$prefix/.vantrel-ready" ]; then
+    rm -rf "$prefix"
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+    "$wine" wineboot --init >/dev/null 2>&1 || true
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver --wait
+    touch "$prefix/.vantrel-ready"
 fi
-rm -rf "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-"$wine" wineboot --init >/dev/null 2>&1 || true
-"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-wineserver --wait
 fonts
 sh "$(dirname "$0")/no-crash-dialog.sh" "$wine" "$prefix"
-touch "$prefix/.vantrel-ready"
