@@ -13,9 +13,11 @@ namespace {
 // Every option, declared once: the parser and the help are made from this.
 struct OptionDeclaration
 {
-    char shortName;
+    char shortName; // 0: none
     const char* longName;
-    bool CliOptions::*flag;
+    bool CliOptions::*flag;         // a switch sets this
+    std::string CliOptions::*value; // an option with a value stores it here
+    const char* valueName;          // how the help names the value
     const char* help;
     // For an option that does harm when given by mistake: what it does, as
     // the reason it is taken only as its whole long name. Its short name and
@@ -25,19 +27,35 @@ struct OptionDeclaration
 };
 
 const OptionDeclaration kOptions[] = {
-    {'d', "date", &CliOptions::useDate, "put the series date (YYYY-MM-DD) into each name"},
-    {'D', "delete-source", &CliOptions::deleteSource,
-     "move the images, then delete the DICOMDIR and the emptied files and folders they came from",
+    {'d', "date", &CliOptions::useDate, nullptr, nullptr, "put the series date (YYYY-MM-DD) into each name"},
+    {'D', "delete-source", &CliOptions::deleteSource, nullptr, nullptr,
+     "move the images, then delete the DICOMDIR and the emptied files and folders they came from (after a scan: "
+     "only the folders the images leave empty, never a DICOMDIR)",
      "deletes the source files"},
-    {'n', "dry-run", &CliOptions::dryRun,
+    {'n', "dry-run", &CliOptions::dryRun, nullptr, nullptr,
      "change nothing; print each source path, a TAB and its destination path, and warn about destinations "
      "that are already taken, names too long for the destination, and a destination folder that is missing, "
-     "not a folder, not writable or short of space for the copies"},
-    {'v', "verbose", &CliOptions::verbose,
+     "not a folder, not writable or short of space for the copies; also warn of DICOM files the DICOMDIR does "
+     "not list and of records whose SOP Instance UID is not their file's"},
+    {0, "source", nullptr, &CliOptions::sourceMode, "MODE",
+     "where the images come from: 'dicomdir' (the default) takes those the DICOMDIR lists, and checks it "
+     "against the folder as --dry-run does; 'scan' ignores any DICOMDIR and takes every DICOM file in the "
+     "folder's tree; 'auto' takes the DICOMDIR's when it is readable and every file it lists is found, and "
+     "scans otherwise"},
+    {'t', "target-directory", nullptr, &CliOptions::targetDirectory, "DEST",
+     "put the images of every SOURCE folder given into DEST, in one run"},
+    {0, "skip-identical", &CliOptions::skipIdentical, nullptr, nullptr,
+     "skip an image whose SOP Instance UID and data (after the file meta header) are already in the "
+     "destination, or come earlier in the run, and count it; the same UID with other data stops the run "
+     "before it starts"},
+    {0, "summary", &CliOptions::summary, nullptr, nullptr,
+     "end with a line that counts the images (listed, found by scan, transferred, skipped, missing, not "
+     "listed, unreadable) even when standard error is not a terminal"},
+    {'v', "verbose", &CliOptions::verbose, nullptr, nullptr,
      "also show the DICOM toolkit's own messages about the files it reads and, when standard error is not a "
      "terminal, a line per image"},
-    {'h', "help", &CliOptions::showHelp, "show this help and exit"},
-    {'V', "version", &CliOptions::showVersion, "show the version and exit"},
+    {'h', "help", &CliOptions::showHelp, nullptr, nullptr, "show this help and exit"},
+    {'V', "version", &CliOptions::showVersion, nullptr, nullptr, "show the version and exit"},
 };
 
 constexpr std::size_t kHelpColumn = 24;
@@ -75,7 +93,7 @@ namespace {
 const OptionDeclaration* FindShort(char name)
 {
     for (const OptionDeclaration& declared : kOptions)
-        if (declared.shortName == name)
+        if (declared.shortName != 0 && declared.shortName == name)
             return &declared;
     return nullptr;
 }
@@ -116,15 +134,38 @@ const OptionDeclaration* FindLong(const std::string& name, std::string& error)
 }
 
 // One argument that starts with "-" (and is more than "-"): a long option,
-// or one or more short ones together ("-dn").
-bool TakeOption(const std::string& argument, CliOptions& options, std::string& error)
+// or one or more short ones together ("-dn"). An option that takes a value
+// takes it after "=" ("--source=scan"), or joined to its short name
+// ("-tDEST"), or as the next argument, which `next` then gives (null when
+// there is none); `usedNext` tells whether it was.
+bool TakeOption(const std::string& argument, const char* next, bool& usedNext, CliOptions& options, std::string& error)
 {
+    usedNext = false;
+    auto takeValue = [&](const OptionDeclaration& option, const std::string& given, const std::string* joined) {
+        std::string& value = options.*(option.value);
+        if (joined) {
+            value = *joined;
+        } else if (next) {
+            value = next;
+            usedNext = true;
+        }
+        if (value.empty()) {
+            error = "option '" + given + "' needs a value";
+            return false;
+        }
+        return true;
+    };
     if (argument.compare(0, 2, "--") == 0) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const OptionDeclaration* found = FindLong(name, error);
         if (!found)
             return false;
+        if (found->value) {
+            const std::string joined = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
+            return takeValue(*found, std::string("--") + found->longName,
+                             equals == std::string::npos ? nullptr : &joined);
+        }
         if (equals != std::string::npos) {
             error = std::string("option '--") + found->longName + "' takes no value";
             return false;
@@ -141,6 +182,11 @@ bool TakeOption(const std::string& argument, CliOptions& options, std::string& e
         if (found->inFullOnlyBecauseIt) {
             error = NotInFull(std::string("-") + argument[i], *found);
             return false;
+        }
+        if (found->value) {
+            // The rest of the argument, if any, is the value.
+            const std::string joined = argument.substr(i + 1);
+            return takeValue(*found, std::string("-") + argument[i], joined.empty() ? nullptr : &joined);
         }
         options.*(found->flag) = true;
     }
@@ -168,24 +214,40 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
             folders.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (!TakeOption(argument, options, error)) {
-            return false;
+        } else {
+            bool usedNext = false;
+            if (!TakeOption(argument, i + 1 < argc ? argv[i + 1] : nullptr, usedNext, options, error))
+                return false;
+            if (usedNext)
+                ++i;
         }
     }
     if (options.showHelp || options.showVersion)
         return true;
 
+    if (!options.sourceMode.empty() && options.sourceMode != "dicomdir" && options.sourceMode != "scan" &&
+        options.sourceMode != "auto") {
+        error = "invalid --source '" + options.sourceMode + "': use 'dicomdir', 'scan' or 'auto'";
+        return false;
+    }
     if (folders.empty()) {
         error = "missing SOURCE folder";
         return false;
     }
-    if (folders.size() > 2) {
-        error = "unexpected argument '" + folders[2] + "'";
+    const bool targetGiven = !options.targetDirectory.empty();
+    if (!targetGiven && folders.size() > 2) {
+        error = "unexpected argument '" + folders[2] + "' (several sources go with -t DEST)";
         return false;
     }
     options.source = folders[0];
-    options.destination = folders.size() == 2 ? folders[1] : options.source;
-    if (options.source.empty() || options.destination.empty()) {
+    if (targetGiven) {
+        options.moreSources.assign(folders.begin() + 1, folders.end());
+        options.destination = options.targetDirectory;
+    } else {
+        options.destination = folders.size() == 2 ? folders[1] : options.source;
+    }
+    const bool anyEmpty = std::any_of(folders.begin(), folders.end(), [](const std::string& f) { return f.empty(); });
+    if (anyEmpty || options.destination.empty()) {
         error = "a folder name cannot be empty";
         return false;
     }
@@ -195,24 +257,32 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
 std::string CliUsage(const char* program, bool full)
 {
     std::string usage = std::string("Usage: ") + program;
+    std::string options;
     for (const OptionDeclaration& declared : kOptions)
-        usage += std::string(" [--") + declared.longName + "]";
-    usage += " SOURCE [DESTINATION]\n";
+        if (declared.shortName != 't')
+            options += std::string(" [--") + declared.longName +
+                       (declared.value ? std::string("=") + declared.valueName : "") + "]";
+    usage += options + " SOURCE [DESTINATION]\n";
+    usage += std::string("  or:  ") + program + " [OPTION]... -t DEST SOURCE...\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";
 
     usage += "Copy or move every image of a DICOM file set into one folder under a flat,\n"
              "self-describing name: PATIENT.MODALITY.STUDY.SERIES.INSTANCE[.DATE].IMA\n"
              "\n"
-             "SOURCE must hold the file set's DICOMDIR. DESTINATION defaults to SOURCE, in\n"
-             "which case the images are renamed in place (moved). Options may stand anywhere\n"
-             "among the folders; '--' ends them.\n"
+             "SOURCE must hold the file set's DICOMDIR (unless --source=scan or auto).\n"
+             "DESTINATION defaults to SOURCE, in which case the images are renamed in place\n"
+             "(moved). With -t, the images of every SOURCE go into DEST in one run, numbered\n"
+             "and checked for clashes together; DEST is then none of them. Options may stand\n"
+             "anywhere among the folders; '--' ends them.\n"
              "\n";
     for (const OptionDeclaration& declared : kOptions) {
         // An option taken only in full shows no short name, and says so.
-        std::string lead = declared.inFullOnlyBecauseIt
+        std::string lead = declared.inFullOnlyBecauseIt || declared.shortName == 0
                                ? std::string("      --") + declared.longName
                                : std::string("  -") + declared.shortName + ", --" + declared.longName;
+        if (declared.value)
+            lead += std::string("=") + declared.valueName;
         lead.resize(std::max(kHelpColumn, lead.size() + 2), ' ');
         std::string help = declared.help;
         if (declared.inFullOnlyBecauseIt)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the command line asks for.
 struct CliOptions
@@ -12,8 +13,13 @@ struct CliOptions
     bool verbose = false;
     bool showHelp = false;
     bool showVersion = false;
-    std::string source;
-    std::string destination; // empty: the source folder
+    bool skipIdentical = false;
+    bool summary = false;
+    std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
+    std::string targetDirectory; // -t: the destination, every other folder a source
+    std::string source;          // the first source folder
+    std::vector<std::string> moreSources;
+    std::string destination; // without -t: the second folder, else the source folder
 };
 
 // Parses GNU-style options. On a usage error returns false and sets `error`.

@@ -30,10 +30,26 @@ std::string Quoted(const std::string& folder)
 
 // The engine's "No images found" names no file; a script's log needs to
 // say which file set it was about.
-std::string NothingToTransferText(const char* program, const std::string& dicomDir)
+std::string NothingToTransferText(const char* program, const RunSettings& settings)
 {
-    return std::string(program) + ": no images found: the DICOMDIR file " + Quoted(dicomDir) +
+    if (settings.m_dicomDirPath.empty() || !settings.m_moreSources.empty())
+        return std::string(program) + ": no images found: the source folders hold no DICOM files." +
+               "\nNothing was copied, moved or removed.";
+    return std::string(program) + ": no images found: the DICOMDIR file " + Quoted(settings.m_dicomDirPath) +
            " lists no image files, or it cannot be read.\nNothing was copied, moved or removed.";
+}
+
+// The line that counts the images of a run, or of a dry run (`planned`).
+std::string CountText(const char* program, const engine::RunCount& count, bool planned)
+{
+    std::string text = std::string(program) + ": " + std::to_string(count.listed) + " listed, " +
+                       std::to_string(count.foundByScan) + " found by scan, " + std::to_string(count.transferred) +
+                       (planned ? " to transfer, " : " transferred, ") + std::to_string(count.alreadyThere) +
+                       " already transferred, " + std::to_string(count.duplicates) + " skipped as duplicates, " +
+                       std::to_string(count.missing) + " missing, ";
+    if (count.notListed)
+        text += std::to_string(*count.notListed) + " not listed, ";
+    return text + std::to_string(count.unreadable) + " unreadable.";
 }
 
 // Warns on `err` of what in the destination folder would stop the real run.
@@ -56,14 +72,14 @@ bool WarnOfDestination(const engine::DestinationCheck& check, const std::string&
 
 // Prints the plan on `out` and warns on `err` about everything the real
 // run would stop at: the destination folder, names too long, names taken.
-int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const char* program, std::FILE* out,
-              std::FILE* err)
+int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const char* program, bool showCount,
+              std::FILE* out, std::FILE* err)
 {
     const std::vector<engine::PlannedTransfer>& plan = run.transfers;
     std::size_t tooLong = 0;
     // What an earlier run did is not planned again.
     for (const engine::PlannedTransfer& transfer : plan) {
-        if (transfer.done)
+        if (transfer.done || transfer.duplicate)
             continue;
         platform::WriteText(out, transfer.sourcePath + '\t' + transfer.destPath + '\n');
         if (transfer.nameTooLong)
@@ -76,8 +92,10 @@ int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const cha
     for (const engine::PlannedTransfer& transfer : plan)
         if (!transfer.headerProblem.empty())
             platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
+    if (showCount)
+        platform::WriteText(err, CountText(program, run.count, true) + "\n");
     if (plan.empty()) {
-        platform::WriteText(err, NothingToTransferText(program, settings.m_dicomDirPath) + "\n");
+        platform::WriteText(err, NothingToTransferText(program, settings) + "\n");
         return kExitNothingToTransfer;
     }
     if (const std::size_t done = run.CountDone(); done > 0)
@@ -99,8 +117,13 @@ int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const cha
 class RunTerminalFeedback : public TerminalFeedback
 {
 public:
-    RunTerminalFeedback(std::FILE* err, bool everyStatus, const char* program, std::string dicomDir)
-        : TerminalFeedback(err, everyStatus, program), m_err(err), m_program(program), m_dicomDir(std::move(dicomDir))
+    RunTerminalFeedback(std::FILE* err, bool everyStatus, const char* program, const RunSettings& settings,
+                        bool showCount)
+        : TerminalFeedback(err, everyStatus, program),
+          m_err(err),
+          m_program(program),
+          m_settings(settings),
+          m_showCount(showCount)
     {
     }
     // Nothing acts on a Ctrl+C any more.
@@ -130,8 +153,16 @@ public:
     void ShowError(const std::string& text, const std::string& details) override
     {
         TerminalFeedback::ShowError(
-            text == engine::messages::kNothingToTransfer ? NothingToTransferText(m_program, m_dicomDir) : text,
+            text == engine::messages::kNothingToTransfer ? NothingToTransferText(m_program, m_settings) : text,
             details);
+    }
+
+    void ShowCount(const engine::RunCount& count) override
+    {
+        if (!m_showCount)
+            return;
+        Finish();
+        platform::WriteText(m_err, CountText(m_program, count, false) + "\n");
     }
 
 private:
@@ -153,9 +184,24 @@ private:
 
     std::FILE* m_err;
     const char* m_program;
-    std::string m_dicomDir;
+    const RunSettings& m_settings;
+    bool m_showCount;
     bool m_watching = false;
 };
+
+// Whether `source` is a folder; else says what it is instead.
+bool CheckSourceFolder(const std::string& source, const char* program, std::FILE* err)
+{
+    switch (platform::GetFileKind(source, true)) {
+    case platform::FileKind::Directory: return true;
+    case platform::FileKind::Missing:
+        platform::WriteText(err, std::string(program) + ": source folder " + Quoted(source) + " does not exist.\n");
+        return false;
+    default:
+        platform::WriteText(err, std::string(program) + ": source folder " + Quoted(source) + " is not a folder.\n");
+        return false;
+    }
+}
 
 int ExitStatusOf(engine::RunOutcome outcome)
 {
@@ -204,33 +250,53 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
     }
     // The engine finds no DICOMDIR where there is no folder either; the user
     // is told which it is.
-    switch (platform::GetFileKind(options.source, true)) {
-    case platform::FileKind::Directory: break;
-    case platform::FileKind::Missing:
-        platform::WriteText(err,
-                            std::string(program) + ": source folder " + Quoted(options.source) + " does not exist.\n");
-        return kExitUsage;
-    default:
-        platform::WriteText(err,
-                            std::string(program) + ": source folder " + Quoted(options.source) + " is not a folder.\n");
-        return kExitUsage;
+    std::vector<std::string> sources{options.source};
+    sources.insert(sources.end(), options.moreSources.begin(), options.moreSources.end());
+    for (const std::string& source : sources)
+        if (!CheckSourceFolder(source, program, err))
+            return kExitUsage;
+    RunSettings settings;
+    settings.m_sourceFolder = options.source;
+    settings.m_destFolder = options.destination;
+    settings.m_useDate = options.useDate;
+    settings.m_deleteSource = options.deleteSource;
+    settings.m_sourceMode = options.sourceMode == "scan"   ? engine::SourceMode::Scan
+                            : options.sourceMode == "auto" ? engine::SourceMode::Auto
+                                                           : engine::SourceMode::DicomDir;
+    // The dry run, and a run told to use the DICOMDIR, say where it and the
+    // folder disagree.
+    settings.m_checkDicomDir =
+        settings.m_sourceMode == engine::SourceMode::DicomDir && (options.dryRun || !options.sourceMode.empty());
+    settings.m_moreSources = options.moreSources;
+    settings.m_skipIdentical = options.skipIdentical;
+    for (const std::string& source : sources)
+        if (platform::IsSameFolder(source, settings.m_destFolder) && sources.size() > 1) {
+            platform::WriteText(err, std::string(program) + ": the destination " + Quoted(settings.m_destFolder) +
+                                         " is one of the sources; with several sources, give another.\n");
+            return kExitUsage;
+        }
+    for (const std::string& source : sources) {
+        RunSettings one = settings;
+        one.m_sourceFolder = source;
+        if (!engine::RenameService::MakeSettings(one, problem)) {
+            std::string reason;
+            const std::string unreadable = engine::RenameService::FindUnreadableDicomDir(source, reason);
+            if (!unreadable.empty())
+                platform::WriteText(err, std::string(program) + ": the DICOMDIR file " + Quoted(unreadable) +
+                                             " cannot be read: " + reason + ".\n");
+            else
+                platform::WriteText(err, std::string(program) + ": " + Quoted(source) + ": " + problem + "\n");
+            return kExitUsage;
+        }
+        if (source == options.source)
+            settings.m_dicomDirPath = one.m_dicomDirPath;
     }
-    RunSettings settings{options.source, options.destination, std::string(), options.useDate, options.deleteSource};
-    if (!engine::RenameService::MakeSettings(settings, problem)) {
-        std::string reason;
-        const std::string unreadable = engine::RenameService::FindUnreadableDicomDir(options.source, reason);
-        if (!unreadable.empty())
-            platform::WriteText(err, std::string(program) + ": the DICOMDIR file " + Quoted(unreadable) +
-                                         " cannot be read: " + reason + ".\n");
-        else
-            platform::WriteText(err, std::string(program) + ": " + Quoted(options.source) + ": " + problem + "\n");
-        return kExitUsage;
-    }
+    const bool showCount = options.summary || platform::IsTerminal(err);
 
     if (options.dryRun)
-        return PrintPlan(engine::RenameService::Plan(settings), settings, program, out, err);
+        return PrintPlan(engine::RenameService::Plan(settings), settings, program, showCount, out, err);
 
-    RunTerminalFeedback feedback(err, options.verbose, program, settings.m_dicomDirPath);
+    RunTerminalFeedback feedback(err, options.verbose, program, settings, showCount);
     feedback.ShowStatus(engine::statustexts::kWorking);
     const engine::RunOutcome outcome = engine::RenameService::Run(settings, feedback);
     feedback.Finish();

@@ -19,11 +19,15 @@ public:
     std::int32_t m_seriesNumber = 0;
     std::int32_t m_instanceNumber = 0;
     bool m_headReadWhole = false; // reading the header took in the whole file, which is now in memory
+    std::uint32_t m_source = 0;   // which source folder of the run it comes from, in the settings' order
 
     // What an earlier run that stopped may have done with the image.
     bool m_sourceMissing = false; // nothing is at m_sourcePath
-    std::string m_instanceUid;    // the record's Referenced SOP Instance UID in File; read only for a missing source
-    bool m_done = false;          // an earlier run transferred it: m_destPath holds it, and this run skips it
+    // The record's Referenced SOP Instance UID in File for a missing source;
+    // the file's own SOP Instance UID when a scan or the duplicate check read it.
+    std::string m_instanceUid;
+    bool m_done = false;      // an earlier run transferred it: m_destPath holds it, and this run skips it
+    bool m_duplicate = false; // the same image is in the destination, or goes there first: m_destPath holds it
 };
 
 // The largest instance number seen in one series.

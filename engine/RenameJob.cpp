@@ -6,10 +6,13 @@
 #include "naming/OutputNameForm.h"
 #include "source/DicomDirTree.h"
 #include "source/DicomDirWalk.h"
+#include "source/FolderScan.h"
+#include "transfer/Duplicates.h"
 #include "transfer/EarlierRun.h"
 #include "transfer/FileTransfer.h"
 
 #include "engine/Messages.h"
+#include "engine/RenameService.h"
 
 #include "platform/FileNames.h"
 #include "platform/FileServices.h"
@@ -52,9 +55,24 @@ std::string SeriesDateOf(const std::string& path)
 
 namespace engine {
 
-std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings&)
+std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings)
 {
+    if (settings.m_sourceMode == SourceMode::Scan)
+        return std::make_unique<ScanSource>();
     return std::make_unique<DicomDirSource>();
+}
+
+RunSettings SettingsOfSource(const RunSettings& settings, std::size_t source)
+{
+    RunSettings one = settings;
+    one.m_moreSources.clear();
+    if (source > 0) {
+        one.m_sourceFolder = settings.m_moreSources[source - 1];
+        one.m_dicomDirPath = RenameService::FindDicomDir(one.m_sourceFolder);
+    }
+    if (one.m_sourceMode == SourceMode::Scan)
+        one.m_dicomDirPath.clear();
+    return one;
 }
 
 std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings)
@@ -71,29 +89,84 @@ CRenameJob::~CRenameJob()
     ClearLists();
 }
 
+WalkResult CRenameJob::WalkSource(const RunSettings& source, const DestinationNames& destination) const
+{
+    if (source.m_sourceMode != SourceMode::Auto)
+        return ImageSourceFor(source)->Walk(source);
+    // The DICOMDIR is trusted while it names images and every one is found,
+    // in its place or where a stopped run put it.
+    std::string why;
+    if (source.m_dicomDirPath.empty()) {
+        why = "it has no readable DICOMDIR";
+    } else {
+        WalkResult walked = ImageSourceFor(source)->Walk(source);
+        FindMovedImages(walked.images, destination, source.m_useDate);
+        const bool lost = std::any_of(walked.images.begin(), walked.images.end(),
+                                      [](const CImageRecord& image) { return image.m_sourceMissing && !image.m_done; });
+        if (!walked.images.empty() && !lost)
+            return walked;
+        why = walked.images.empty() ? "its DICOMDIR lists no image" : "its DICOMDIR lists files that are gone";
+    }
+    RunSettings scan = source;
+    scan.m_dicomDirPath.clear();
+    WalkResult scanned = ScanSource().Walk(scan);
+    scanned.warnings.insert(
+        scanned.warnings.begin(),
+        RunWarning{"The images of " + source.m_sourceFolder + " are found by a scan: " + why + ".", std::string()});
+    return scanned;
+}
+
 void CRenameJob::Prepare(const RunSettings& settings)
 {
     m_settings = settings;
     ClearLists();
-    WalkResult walked = ImageSourceFor(m_settings)->Walk(m_settings);
-    m_images = std::move(walked.images);
-    m_sourceEntries = std::move(walked.sourceEntries);
-    m_warnings = std::move(walked.warnings);
-    m_headerProblems = std::move(walked.headerProblems);
-
     // One listing of the destination serves every question about it.
     const DestinationNames destination(m_settings.m_destFolder);
+
+    // The images of every source folder, one after the other, in one list.
+    for (std::size_t source = 0; source <= m_settings.m_moreSources.size(); ++source) {
+        const RunSettings one = SettingsOfSource(m_settings, source);
+        WalkResult walked = WalkSource(one, destination);
+        const std::size_t first = m_images.size();
+        for (CImageRecord& image : walked.images) {
+            image.m_source = static_cast<std::uint32_t>(source);
+            m_images.push_back(std::move(image));
+        }
+        for (auto& [index, message] : walked.headerProblems)
+            m_headerProblems.emplace_back(first + index, std::move(message));
+        m_warnings.insert(m_warnings.end(), std::make_move_iterator(walked.warnings.begin()),
+                          std::make_move_iterator(walked.warnings.end()));
+        (walked.scanned ? m_count.foundByScan : m_count.listed) += walked.images.size();
+        m_count.unreadable += walked.unreadable;
+        if (walked.notListed)
+            m_count.notListed = m_count.notListed.value_or(0) + *walked.notListed;
+        m_cleanups.push_back(SourceCleanup{one.m_sourceFolder, walked.scanned ? std::string() : one.m_dicomDirPath,
+                                           std::move(walked.sourceEntries), walked.scanned});
+    }
+    m_count.unreadable += m_headerProblems.size();
+
     // An image a stopped run moved keeps the name it has; its numbers still
     // count for the others' zero-fill.
     FindMovedImages(m_images, destination, m_settings.m_useDate);
     m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
     std::vector<std::string> names = NamingRuleFor(m_settings)->Name(m_images, m_nameLimit);
+    // A scan finds the images that a stopped run renamed in place again,
+    // standing under their own names: those are done.
+    std::vector<char> scannedInPlace;
+    for (const SourceCleanup& cleanup : m_cleanups)
+        scannedInPlace.push_back(cleanup.scanned && platform::IsSameFolder(cleanup.folder, m_settings.m_destFolder));
     for (std::size_t index = 0; index < m_images.size(); ++index) {
-        if (!m_images[index].m_done)
-            m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
+        CImageRecord& image = m_images[index];
+        if (!image.m_done) {
+            image.m_done = scannedInPlace[image.m_source] &&
+                           image.m_sourcePath == platform::JoinPath(m_cleanups[image.m_source].folder, names[index]);
+            image.m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
+        }
         std::string().swap(names[index]); // a million names need not be held twice
     }
     FindCopiedImages(m_images, destination);
+    if (m_settings.m_skipIdentical)
+        m_conflicts = FindDuplicates(m_images, destination);
     FindClashes(destination);
 }
 
@@ -106,7 +179,8 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
         for (std::size_t index = 0; index < m_images.size(); ++index) {
             const CImageRecord& image = m_images[index];
             const std::string entry = NameInFolder(m_settings.m_sourceFolder, image.m_sourcePath);
-            if (!image.m_done && !image.m_sourceMissing && entry.find_first_of("/\\") == std::string::npos)
+            if (!image.m_done && !image.m_sourceMissing && !image.m_duplicate &&
+                entry.find_first_of("/\\") == std::string::npos)
                 movesAwayFrom.emplace(platform::FileNameKey(entry), index);
         }
 
@@ -115,7 +189,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
     for (std::size_t index = 0; index < m_images.size(); ++index) {
         const CImageRecord& image = m_images[index];
         // A lost source has no name to take: its header was never read.
-        if (image.m_done || image.m_sourceMissing)
+        if (image.m_done || image.m_sourceMissing || image.m_duplicate)
             continue;
         const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
         const std::string key = platform::FileNameKey(name);
@@ -141,11 +215,29 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
     }
 }
 
+RunCount CRenameJob::CountImages() const
+{
+    RunCount count = m_count;
+    for (const CImageRecord& image : m_images) {
+        if (image.m_done)
+            ++count.alreadyThere;
+        else if (image.m_duplicate)
+            ++count.duplicates;
+        else if (image.m_sourceMissing)
+            ++count.missing;
+        else
+            ++count.transferred;
+    }
+    return count;
+}
+
 RunPlan CRenameJob::MakePlan() const
 {
     RunPlan plan;
     plan.warnings = m_warnings;
     plan.firstClash = m_firstClash;
+    plan.conflicts = m_conflicts;
+    plan.count = CountImages();
     plan.transfers.reserve(m_images.size());
     const platform::NameLimit& limit = m_nameLimit;
     auto taken = m_taken.begin();
@@ -158,7 +250,8 @@ RunPlan CRenameJob::MakePlan() const
         if (transfer.collides)
             ++taken;
         transfer.done = image.m_done;
-        if (!image.m_done) {
+        transfer.duplicate = image.m_duplicate;
+        if (!image.m_done && !image.m_duplicate) {
             const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
             transfer.nameTooLong = OutputNameLength(name, limit.unit) > limit.maxLength;
             transfer.sourceMissing = image.m_sourceMissing;
@@ -179,10 +272,12 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
         feedback.ShowWarning(warning.text, warning.details);
     for (const auto& [index, message] : m_headerProblems)
         feedback.ShowWarning(ImageSource::HeaderProblemText(m_images[index].m_sourcePath, message), std::string());
+    RunCount count = CountImages();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
         // or names no image, and removing the sources would lose the set.
         feedback.ShowError(messages::kNothingToTransfer, std::string());
+        feedback.ShowCount(count);
         return RunOutcome::NothingToTransfer;
     }
     // A run that would stop at a taken name or a lost source does not start:
@@ -191,8 +286,10 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     const bool lostSource = std::any_of(m_images.begin(), m_images.end(), [](const CImageRecord& image) {
         return image.m_sourceMissing && !image.m_done;
     });
-    if (!m_taken.empty() || lostSource) {
+    if (!m_taken.empty() || lostSource || !m_conflicts.empty()) {
         feedback.ShowRunBlocked(MakePlan());
+        count.transferred = 0;
+        feedback.ShowCount(count);
         return RunOutcome::NotStarted;
     }
     const auto done = static_cast<std::size_t>(
@@ -200,11 +297,14 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     if (done > 0)
         feedback.ShowDone(done, m_images.size());
 
-    const TransferResult transferred = Transfer(m_settings, m_images, m_sourceEntries, feedback);
+    const TransferResult transferred = Transfer(m_settings, m_images, m_cleanups, feedback);
     // An image the run did not reach has no name on disk.
     for (std::size_t index = 0; index < m_images.size(); ++index)
         if (transferred.fates[index] == ImageFate::NotReached)
             m_images[index].m_destPath.clear();
+    count.transferred = static_cast<std::size_t>(
+        std::count(transferred.fates.begin(), transferred.fates.end(), ImageFate::Transferred));
+    feedback.ShowCount(count);
     return transferred.outcome;
 }
 
@@ -218,8 +318,10 @@ void CRenameJob::ClearLists()
 {
     m_images.clear();
     m_images.shrink_to_fit();
-    m_sourceEntries.clear();
-    m_sourceEntries.shrink_to_fit();
+    m_cleanups.clear();
+    m_cleanups.shrink_to_fit();
+    m_conflicts.clear();
+    m_count = RunCount();
     m_warnings.clear();
     m_headerProblems.clear();
     m_headerProblems.shrink_to_fit();

@@ -4,6 +4,7 @@
 #include "ImageRecord.h"
 #include "naming/OutputNaming.h"
 #include "source/ImageSource.h"
+#include "transfer/FileTransfer.h"
 
 #include "engine/RunFeedback.h"
 #include "engine/RunOutcome.h"
@@ -25,6 +26,9 @@ class DestinationNames;
 std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings);
 // How the images of a run of `settings` are named.
 std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings);
+// The settings of one source folder of a run of `settings` (0: the first,
+// then the further ones): its folder and its DICOMDIR, and no others.
+RunSettings SettingsOfSource(const RunSettings& settings, std::size_t source);
 
 } // namespace engine
 
@@ -57,7 +61,12 @@ public:
 
     // What the last run or plan left behind, for tests.
     const ImageList& Images() const { return m_images; }
-    const SourceEntryList& SourceEntries() const { return m_sourceEntries; }
+    // The top-level entries of the first source folder that the images lie in.
+    const SourceEntryList& SourceEntries() const
+    {
+        static const SourceEntryList kNone;
+        return m_cleanups.empty() ? kNone : m_cleanups.front().entries;
+    }
     const std::vector<engine::RunWarning>& Warnings() const { return m_warnings; }
     const std::vector<std::pair<std::size_t, std::string>>& HeaderProblems() const { return m_headerProblems; }
     // The longest name the last run's or plan's destination takes.
@@ -68,6 +77,11 @@ private:
     // walk, the images an earlier run transferred, every name, and the
     // destinations taken.
     void Prepare(const RunSettings& settings);
+    // The images of one source folder (`source`: its own settings), from
+    // its DICOMDIR or by a scan, as the source mode asks.
+    engine::WalkResult WalkSource(const RunSettings& source, const engine::DestinationNames& destination) const;
+    // How many images Prepare found, and what the run would do with them.
+    engine::RunCount CountImages() const;
     // Notes each record whose destination is taken by an earlier record or
     // by an entry of `destination`, and the first such clash.
     void FindClashes(const engine::DestinationNames& destination);
@@ -77,7 +91,8 @@ private:
     RunSettings m_settings;
     // What the walk returned.
     ImageList m_images;
-    SourceEntryList m_sourceEntries;
+    // What the delete-source option removes, per source folder.
+    engine::SourceCleanupList m_cleanups;
     std::vector<engine::RunWarning> m_warnings;
     std::vector<std::pair<std::size_t, std::string>> m_headerProblems;
     // The longest name the destination takes.
@@ -86,4 +101,8 @@ private:
     // (ascending), and the first of them with its cause.
     std::vector<std::size_t> m_taken;
     std::optional<engine::Clash> m_firstClash;
+    // Images whose identity another file holds with other data.
+    std::vector<engine::IdentityConflict> m_conflicts;
+    // What the walks counted: listed, found by scan, unreadable, not listed.
+    engine::RunCount m_count;
 };

@@ -63,7 +63,10 @@ std::string RenameService::FindUnreadableDicomDir(const std::string& folder, std
 bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 {
     settings.m_dicomDirPath = FindDicomDir(settings.m_sourceFolder);
-    if (settings.m_dicomDirPath.empty()) {
+    // A scan needs no DICOMDIR, and one that is there is not read.
+    if (settings.m_sourceMode == SourceMode::Scan)
+        settings.m_dicomDirPath.clear();
+    if (settings.m_dicomDirPath.empty() && settings.m_sourceMode == SourceMode::DicomDir) {
         problem = messages::kNoDicomDir;
         return false;
     }

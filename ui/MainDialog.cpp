@@ -176,7 +176,11 @@ void CMainDialog::OnRename()
     // The run reads the DICOMDIR of the source folder as the field shows it,
     // checked as a picked folder is: a folder typed over a picked one must
     // not be renamed with the other folder's DICOMDIR, nor have that deleted.
-    RunSettings settings{m_sourceFolder, m_destFolder, std::string(), m_useDate != 0, m_deleteSource != 0};
+    RunSettings settings;
+    settings.m_sourceFolder = m_sourceFolder;
+    settings.m_destFolder = m_destFolder;
+    settings.m_useDate = m_useDate != 0;
+    settings.m_deleteSource = m_deleteSource != 0;
     std::string problem;
     if (!engine::RenameService::MakeSettings(settings, problem)) {
         RefuseRun(problem);

@@ -38,15 +38,28 @@ std::uint32_t TagNumber(const DcmTagKey& tag)
 const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SOPInstanceUID, DCM_SeriesDate,   DCM_Modality,
                                  DCM_StudyDescription,     DCM_PatientName,    DCM_SeriesNumber, DCM_InstanceNumber};
 
-const std::vector<std::uint32_t>& NamingTags()
+// What a scan adds: the identity of the image and of its patient, study and
+// series, by which the images are put in a file set's order.
+const DcmTagKey kIdentityKeys[] = {DCM_SOPClassUID, DCM_StudyDate,        DCM_StudyTime,
+                                   DCM_PatientID,   DCM_StudyInstanceUID, DCM_SeriesInstanceUID};
+
+std::vector<std::uint32_t> SortedTagNumbers(bool withIdentity)
 {
-    static const std::vector<std::uint32_t> kTags = [] {
-        std::vector<std::uint32_t> numbers;
-        for (const DcmTagKey& tag : kNamingKeys)
+    std::vector<std::uint32_t> numbers;
+    for (const DcmTagKey& tag : kNamingKeys)
+        numbers.push_back(TagNumber(tag));
+    if (withIdentity)
+        for (const DcmTagKey& tag : kIdentityKeys)
             numbers.push_back(TagNumber(tag));
-        return numbers;
-    }();
-    return kTags;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+const std::vector<std::uint32_t>& NamingTags(bool withIdentity)
+{
+    static const std::vector<std::uint32_t> kNaming = SortedTagNumbers(false);
+    static const std::vector<std::uint32_t> kWithIdentity = SortedTagNumbers(true);
+    return withIdentity ? kWithIdentity : kNaming;
 }
 
 bool HasNamingAttributes(DcmItem& dataset, bool withDate)
@@ -133,27 +146,45 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
     return dataset;
 }
 
-// The data set in the first bytes of the file at `path`, up to (not
-// including) its first element at or after kFirstTagAfterNaming, as the
-// toolkit parses the file itself; where the start is plain enough, only the
-// naming attributes are picked out and parsed.
-// `bytes` receives the first bytes; `wholeFile` tells whether that read took
-// in all of the file.
-HeaderStart ParseHeaderStart(const std::string& path, std::string& bytes, bool& wholeFile)
+// The data set in `bytes`, the first bytes of a file (`wholeFile`: all of
+// it), up to (not including) its first element at or after
+// kFirstTagAfterNaming, as the toolkit parses the file itself; where the
+// start is plain enough, only the naming attributes (`withIdentity`: and
+// the identity ones) are picked out and parsed.
+HeaderStart ParseHeaderStart(const std::string& bytes, bool wholeFile, bool withIdentity)
 {
-    wholeFile = false;
-    if (!platform::ReadFileStart(path, kHeaderBlock, bytes) || bytes.empty())
+    if (bytes.empty())
         return HeaderStart();
-    wholeFile = bytes.size() < kHeaderBlock;
     {
         // A fault this parse meets shows again in the file's own parse,
         // which tells it for the image.
         const ToolkitErrorScope toldLater;
-        if (const auto naming = KeepTopLevelElements(bytes, wholeFile, NamingTags(), TagNumber(kFirstTagAfterNaming)))
+        if (const auto naming =
+                KeepTopLevelElements(bytes, wholeFile, NamingTags(withIdentity), TagNumber(kFirstTagAfterNaming)))
             if (auto dataset = ParseDataSet(*naming))
                 return HeaderStart{std::move(dataset), Extent::UpToNaming};
     }
     return ParseFileStart(bytes);
+}
+
+// The Media Storage SOP Class UID of a DICOMDIR.
+constexpr std::string_view kDicomDirClass = "1.2.840.10008.1.3.10";
+
+// What the first bytes of a file say it is, before any parse.
+FileStartKind KindOfStart(const std::string& bytes)
+{
+    constexpr std::size_t kPreamble = 128;
+    if (bytes.size() >= kPreamble + 4 && bytes.compare(kPreamble, 4, "DICM") == 0) {
+        // The file meta group names the class of a DICOMDIR near its start.
+        const std::size_t metaEnd = std::min<std::size_t>(bytes.size(), 1024);
+        const std::string_view meta(bytes.data(), metaEnd);
+        return meta.find(kDicomDirClass) != std::string_view::npos ? FileStartKind::DicomDir : FileStartKind::Part10;
+    }
+    // Without a preamble: a data set whose first element is in group 0008,
+    // little endian, as such files are written.
+    if (bytes.size() >= 8 && bytes[0] == 0x08 && bytes[1] == 0x00)
+        return FileStartKind::BareDataSet;
+    return FileStartKind::NotDicom;
 }
 
 // Whether the rest of the file could change what a name reads from a parse
@@ -200,12 +231,49 @@ void DecodeNamingAttributes(DcmDataset& dataset)
 
 std::unique_ptr<DcmDataset> NamingHeaderReader::Read(const std::string& path, bool withDate, bool& readWhole)
 {
+    readWhole = false;
+    if (fastreaders::Enabled() && platform::ReadFileStart(path, kHeaderBlock, m_fileStart))
+        readWhole = m_fileStart.size() < kHeaderBlock;
+    else
+        m_fileStart.clear();
+    return ParseRead(path, withDate, readWhole, false);
+}
+
+std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
+                                                            FileStartKind& kind)
+{
+    readWhole = false;
+    // Whether it is DICOM is told by its first bytes, which are read in any
+    // case: a file that is not is never read further.
+    if (!platform::ReadFileStart(path, kHeaderBlock, m_fileStart)) {
+        kind = FileStartKind::Unreadable;
+        return nullptr;
+    }
+    readWhole = m_fileStart.size() < kHeaderBlock;
+    kind = KindOfStart(m_fileStart);
+    if (kind == FileStartKind::NotDicom || kind == FileStartKind::DicomDir)
+        return nullptr;
+    if (!fastreaders::Enabled())
+        m_fileStart.clear();
+    std::unique_ptr<DcmDataset> dataset = ParseRead(path, withDate, readWhole, true);
+    // A bare data set is an image only by what it holds.
+    if (kind == FileStartKind::BareDataSet && (!dataset || !dataset->tagExistsWithValue(DCM_SOPClassUID) ||
+                                               !dataset->tagExistsWithValue(DCM_SOPInstanceUID))) {
+        kind = FileStartKind::NotDicom;
+        return nullptr;
+    }
+    return dataset;
+}
+
+std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(const std::string& path, bool withDate, bool readWhole,
+                                                          bool withIdentity)
+{
     // Most of a header (private blocks above all) follows the attributes a
     // name needs: parsing ends before it, from one read of the file's start.
     // A header whose rest could still change the name is read whole.
     std::unique_ptr<DcmDataset> dataset;
-    if (fastreaders::Enabled()) {
-        HeaderStart start = ParseHeaderStart(path, m_fileStart, readWhole);
+    if (!m_fileStart.empty()) {
+        HeaderStart start = ParseHeaderStart(m_fileStart, readWhole, withIdentity);
         if (start.dataset && start.extent != Extent::Partial) {
             DecodeNamingAttributes(*start.dataset);
             if (start.extent == Extent::Whole || !RestOfFileMatters(*start.dataset, withDate))

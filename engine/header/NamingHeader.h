@@ -9,6 +9,16 @@ class DcmDataset;
 
 namespace engine {
 
+// What a file's first bytes say it is.
+enum class FileStartKind
+{
+    Part10,      // a preamble and "DICM"
+    BareDataSet, // no preamble; the data set starts with an element of group 0008
+    DicomDir,    // a Part 10 file of the DICOMDIR's class
+    NotDicom,
+    Unreadable, // the file could not be opened or read
+};
+
 // Reads the headers of image files as far as a name needs them, one file
 // after another, into one buffer kept for all of them. One per thread.
 //
@@ -29,7 +39,21 @@ public:
     // file took in all of it.
     std::unique_ptr<DcmDataset> Read(const std::string& path, bool withDate, bool& readWhole);
 
+    // For a scan of a folder: the header of the file at `path` as Read gives
+    // it, with the identities of the image and of its patient, study and
+    // series (SOP Class and Instance, Patient ID, Study and Series Instance
+    // UIDs, Study Date and Time) too, when the file is DICOM: a Part 10 file
+    // other than a DICOMDIR, or a bare data set that starts in group 0008
+    // and holds a SOP Class and a SOP Instance UID. Null for any other file,
+    // which is read no further than its first bytes; `kind` tells which.
+    std::unique_ptr<DcmDataset> ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
+                                            FileStartKind& kind);
+
 private:
+    // The header of the file at `path`, whose first bytes are in
+    // m_fileStart (empty: parsed from the file alone).
+    std::unique_ptr<DcmDataset> ParseRead(const std::string& path, bool withDate, bool readWhole, bool withIdentity);
+
     std::string m_fileStart; // the first bytes of the file read last
 };
 

@@ -2,6 +2,7 @@
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "DicomDirWalk.h"
 #include "DicomDirTree.h"
+#include "FolderScan.h"
 #include "PathResolve.h"
 #include "ReferencedFileId.h"
 #include "header/AttributeValues.h"
@@ -12,6 +13,7 @@
 
 #include "engine/Messages.h"
 
+#include "platform/FileNames.h"
 #include "platform/FileServices.h"
 #include "platform/LargeStackThreads.h"
 #include "platform/PathJoin.h"
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 namespace engine {
 
@@ -105,6 +108,10 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
     // Headers the toolkit found fault with, by DICOMDIR index: few, if any.
     std::mutex problemsMutex;
     std::vector<std::pair<std::size_t, std::string>> problems;
+    // The files' own SOP Instance UIDs, read for the check of the DICOMDIR
+    // or the search for duplicates.
+    const bool wantUids = m_settings.m_checkDicomDir || m_settings.m_skipIdentical;
+    std::vector<std::string> fileUids(wantUids ? fileIds.size() : 0);
     NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(fileIds.size()), kParseStackBytes, [&](std::size_t worker) {
@@ -115,7 +122,8 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         for (std::size_t index = next++; index < fileIds.size(); index = next++) {
             std::optional<std::string>& fileId = fileIds[index];
             const ToolkitErrorScope toolkitErrors;
-            if (fileId && LookAtImage(*fileId, records[index], headers, characterSets)) {
+            if (fileId &&
+                LookAtImage(*fileId, records[index], headers, characterSets, wantUids ? &fileUids[index] : nullptr)) {
                 fileId = TopLevelEntry(*fileId); // all that is needed of it now
                 if (!toolkitErrors.FirstError().empty()) {
                     const std::lock_guard<std::mutex> lock(problemsMutex);
@@ -127,7 +135,13 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
         }
     });
     tree.reset();
-    AttachInstanceUids(records);
+    AttachInstanceUids(records, fileUids);
+    if (m_settings.m_skipIdentical)
+        for (std::size_t index = 0; index < records.size(); ++index)
+            if (!records[index].m_sourceMissing)
+                records[index].m_instanceUid = std::move(fileUids[index]);
+    if (m_settings.m_checkDicomDir)
+        FindUnlisted(records);
 
     // The records to skip leave the list, the others keep their order.
     std::sort(problems.begin(), problems.end());
@@ -150,13 +164,8 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
     m_result.images = std::move(records);
 }
 
-void DicomDirWalk::AttachInstanceUids(ImageList& records) const
+std::optional<FileIdList> DicomDirWalk::RecordInstanceUids(std::size_t recordCount) const
 {
-    // Only a file that has left its place is looked for by its identity, so
-    // the DICOMDIR is read again for it only then.
-    const auto missing = [](const CImageRecord& record) { return record.m_sourceMissing; };
-    if (std::none_of(records.begin(), records.end(), missing))
-        return;
     std::optional<FileIdList> uids;
     {
         std::string bytes;
@@ -170,15 +179,57 @@ void DicomDirWalk::AttachInstanceUids(ImageList& records) const
         });
     // The file was read once more: should it have changed meanwhile, its
     // records no longer match, and no identity is taken from it.
-    if (uids->size() != records.size())
+    if (uids->size() != recordCount)
+        uids.reset();
+    return uids;
+}
+
+void DicomDirWalk::AttachInstanceUids(ImageList& records, const std::vector<std::string>& fileUids)
+{
+    // Only a file that has left its place is looked for by its identity, so
+    // the DICOMDIR is read again for it only then, or for the check.
+    const auto missing = [](const CImageRecord& record) { return record.m_sourceMissing; };
+    if (!m_settings.m_checkDicomDir && std::none_of(records.begin(), records.end(), missing))
         return;
-    for (std::size_t index = 0; index < records.size(); ++index)
-        if (missing(records[index]) && (*uids)[index])
-            records[index].m_instanceUid = std::move(*(*uids)[index]);
+    const std::optional<FileIdList> uids = RecordInstanceUids(records.size());
+    if (!uids)
+        return;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const std::optional<std::string>& listed = (*uids)[index];
+        if (missing(records[index]) && listed)
+            records[index].m_instanceUid = *listed;
+        else if (m_settings.m_checkDicomDir && listed && !fileUids[index].empty() && *listed != fileUids[index])
+            m_result.warnings.push_back({"The DICOMDIR lists " + records[index].m_sourcePath + " as the image " +
+                                             *listed + ", but the file holds the image " + fileUids[index] + ".",
+                                         std::string()});
+    }
+}
+
+void DicomDirWalk::FindUnlisted(const ImageList& records)
+{
+    // The check compares what the DICOMDIR lists with what a scan of the
+    // folder would take.
+    std::vector<RunWarning> linkWarnings; // a scan's concern, not the DICOMDIR's
+    std::unordered_set<std::string> listed;
+    for (const CImageRecord& record : records)
+        listed.insert(platform::FileNameKey(record.m_sourcePath));
+    std::vector<std::string> unlisted;
+    for (std::string& path : ScanCandidates(m_settings, linkWarnings))
+        if (listed.count(platform::FileNameKey(path)) == 0)
+            unlisted.push_back(std::move(path));
+    const std::vector<bool> isDicom = FindDicomFiles(unlisted);
+    std::size_t count = 0;
+    for (std::size_t index = 0; index < unlisted.size(); ++index)
+        if (isDicom[index]) {
+            ++count;
+            m_result.warnings.push_back(
+                {"The DICOMDIR does not list the DICOM file " + unlisted[index] + ".", std::string()});
+        }
+    m_result.notListed = count;
 }
 
 bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, NamingHeaderReader& headers,
-                               CharacterSetConverter& characterSets)
+                               CharacterSetConverter& characterSets, std::string* fileUid)
 {
     std::vector<std::string> components;
     if (!fileset::SplitReferencedFileId(fileId, components))
@@ -206,8 +257,11 @@ bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, NamingH
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile) {
         if (const std::unique_ptr<DcmDataset> dataset =
-                headers.Read(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole))
+                headers.Read(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole)) {
             ReadImageAttributes(*dataset, m_settings.m_useDate, image, characterSets);
+            if (fileUid)
+                *fileUid = ReadInstanceUid(*dataset);
+        }
     } else {
         // An earlier run may have moved it: the run looks for it by its identity.
         image.m_sourceMissing = platform::GetFileKind(image.m_sourcePath) == platform::FileKind::Missing;

@@ -11,6 +11,7 @@
 #include "engine/RunSettings.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -50,11 +51,19 @@ private:
     // False when the record is to be skipped. Changes nothing but the
     // resolver's caches, `fileId` and `image`; the reader and the converter
     // belong to the calling thread.
+    // `fileUid`, when given, receives the file's own SOP Instance UID.
     bool LookAtImage(std::string& fileId, CImageRecord& image, NamingHeaderReader& headers,
-                     CharacterSetConverter& characterSets);
+                     CharacterSetConverter& characterSets, std::string* fileUid);
+    // The Referenced SOP Instance UID in File of each of the DICOMDIR's
+    // `recordCount` image records; none when the DICOMDIR changed meanwhile.
+    std::optional<FileIdList> RecordInstanceUids(std::size_t recordCount) const;
     // Gives each record whose source is missing the identity its DICOMDIR
-    // record names, by which the file may be found where it went.
-    void AttachInstanceUids(ImageList& records) const;
+    // record names, by which the file may be found where it went; with the
+    // check of the DICOMDIR, warns of each record whose identity is not its
+    // file's (`fileUids`, by record).
+    void AttachInstanceUids(ImageList& records, const std::vector<std::string>& fileUids);
+    // Warns of each DICOM file in the folder that `records` do not name.
+    void FindUnlisted(const ImageList& records);
     // Adds a top-level entry of the source folder, unless already listed.
     void AddSourceEntry(std::string entry);
 

@@ -7,6 +7,7 @@
 #include "engine/RunSettings.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,15 @@ struct WalkResult
     // The images whose header the toolkit could not read without an error:
     // the index of the image and the toolkit's message.
     std::vector<std::pair<std::size_t, std::string>> headerProblems;
+
+    // Found by a scan of the folder, which no DICOMDIR describes: after a
+    // move, only the folders the images leave empty are removed.
+    bool scanned = false;
+    // Files the walk could not read at all, and so could not tell DICOM.
+    std::size_t unreadable = 0;
+    // DICOM files in the folder that the DICOMDIR does not list; known only
+    // when the DICOMDIR was compared with the folder.
+    std::optional<std::size_t> notListed;
 };
 
 // Where the images of a run come from. A run takes them from one source and

@@ -10,7 +10,10 @@
 #include "platform/PathJoin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <unordered_set>
 
 namespace engine {
@@ -39,9 +42,15 @@ public:
     // With the delete-source option, after a completed transfer: deletes the
     // DICOMDIR and the source entries and shows the final status text. False
     // when something could not be removed.
-    bool RemoveSources(const SourceEntryList& sourceEntries, RunFeedback& feedback) const;
+    bool RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback) const;
 
 private:
+    // Removes what the delete-source option removes of the source folder
+    // `source`; false when something could not be removed.
+    bool RemoveSource(const SourceCleanup& cleanup, std::uint32_t source) const;
+    // Removes the folders of `source`'s images that they left empty, and
+    // those above them that this empties, up to the source folder.
+    bool RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source) const;
     // Notes that the image at `index` could not be transferred, and why (the
     // system's last error), for the user to act on.
     void NoteFailure(std::size_t index);
@@ -68,7 +77,7 @@ void FileTransfer::NoteFailure(std::size_t index)
 
 } // namespace
 
-TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceEntryList& sourceEntries,
+TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceCleanupList& cleanups,
                         RunFeedback& feedback)
 {
     TransferResult result;
@@ -78,7 +87,7 @@ TransferResult Transfer(const RunSettings& settings, const ImageList& images, co
     // that still describes them must stay: nothing is removed.
     if (!transfer.TransferFiles(feedback))
         result.outcome = RunOutcome::TransferStopped;
-    else if (!transfer.RemoveSources(sourceEntries, feedback))
+    else if (!transfer.RemoveSources(cleanups, feedback))
         result.outcome = RunOutcome::SourcesNotRemoved;
     return result;
 }
@@ -104,7 +113,7 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
     // file whose header read took it in whole is in memory already.
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
     auto askAhead = [](const CImageRecord& record) {
-        if (!record.m_headReadWhole && !record.m_done)
+        if (!record.m_headReadWhole && !record.m_done && !record.m_duplicate)
             platform::HintWillCopy(record.m_sourcePath);
     };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
@@ -123,6 +132,10 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
         feedback.ShowStatus(status);
         if (record.m_done) {
             m_result.fates[i] = ImageFate::Done;
+            continue;
+        }
+        if (record.m_duplicate) {
+            m_result.fates[i] = ImageFate::Duplicate;
             continue;
         }
 
@@ -185,23 +198,44 @@ bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, std::s
     return false;
 }
 
-bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedback& feedback) const
+bool FileTransfer::RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback) const
 {
     if (!m_settings.m_deleteSource)
         return true;
 
     bool failed = false;
-    if (!platform::RemoveFile(m_settings.m_dicomDirPath))
+    for (std::size_t source = 0; source < cleanups.size(); ++source)
+        if (!RemoveSource(cleanups[source], static_cast<std::uint32_t>(source)))
+            failed = true;
+
+    feedback.ShowStatus(failed ? std::string(statustexts::kDone) + statustexts::kRemovalNote
+                               : std::string(statustexts::kDone));
+    return !failed;
+}
+
+bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t source) const
+{
+    bool failed = false;
+    if (!cleanup.dicomDir.empty() && !platform::RemoveFile(cleanup.dicomDir))
         failed = true;
 
     // A move across file systems that stopped after naming its copy and
     // before removing the source left both: the copy has the same bytes and
     // was done, and the source goes now, as it would have then. In place the
-    // files are only renamed, and a done image is its own source.
-    const bool inPlace = platform::IsSameFolder(m_settings.m_sourceFolder, m_settings.m_destFolder);
-    for (const CImageRecord& image : m_images)
-        if (!inPlace && image.m_done && !image.m_sourceMissing && !platform::RemoveFile(image.m_sourcePath))
+    // files are only renamed, and a done image is its own source. A
+    // duplicate's source goes as a moved image's would, unless it is the
+    // very file that stays.
+    const bool inPlace = platform::IsSameFolder(cleanup.folder, m_settings.m_destFolder);
+    for (const CImageRecord& image : m_images) {
+        if (image.m_source != source || image.m_sourceMissing)
+            continue;
+        const bool doneElsewhere = !inPlace && image.m_done;
+        const bool redundant = image.m_duplicate && !platform::IsSameFile(image.m_sourcePath, image.m_destPath);
+        if ((doneElsewhere || redundant) && !platform::RemoveFile(image.m_sourcePath))
             failed = true;
+    }
+    if (cleanup.scanned)
+        return RemoveEmptiedFolders(cleanup, source) && !failed;
 
     // When the images went into the source folder itself, a top-level entry
     // can carry the name one of them was given (in any letter case where the
@@ -215,10 +249,10 @@ bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedba
                 renamedHere.insert(platform::FileNameKey(image.m_destPath.substr(folderLength)));
     }
 
-    for (const std::string& entry : sourceEntries) {
+    for (const std::string& entry : cleanup.entries) {
         if (renamedHere.count(platform::FileNameKey(entry)) != 0)
             continue;
-        const std::string path = platform::JoinPath(m_settings.m_sourceFolder, entry);
+        const std::string path = platform::JoinPath(cleanup.folder, entry);
         const auto attributes = platform::GetEntryAttributes(path);
         if (!attributes)
             continue;
@@ -228,9 +262,33 @@ bool FileTransfer::RemoveSources(const SourceEntryList& sourceEntries, RunFeedba
         if (!removed)
             failed = true;
     }
+    return !failed;
+}
 
-    feedback.ShowStatus(failed ? std::string(statustexts::kDone) + statustexts::kRemovalNote
-                               : std::string(statustexts::kDone));
+bool FileTransfer::RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source) const
+{
+    // The folders the images lay in, each once; deeper ones are longer and
+    // go first, so that a parent is looked at once its children are gone.
+    std::set<std::string, std::function<bool(const std::string&, const std::string&)>> folders(
+        [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+    const std::size_t rootLength = cleanup.folder.size();
+    for (const CImageRecord& image : m_images) {
+        if (image.m_source != source)
+            continue;
+        for (std::size_t slash = image.m_sourcePath.find_last_of("/\\");
+             slash != std::string::npos && slash > rootLength;
+             slash = image.m_sourcePath.find_last_of("/\\", slash - 1))
+            folders.insert(image.m_sourcePath.substr(0, slash));
+    }
+    bool failed = false;
+    for (const std::string& folder : folders) {
+        // A folder that still holds anything (other files, the destination)
+        // is not emptied, and stays without a complaint.
+        if (platform::GetFileKind(folder) != platform::FileKind::Directory || !platform::ListFolder(folder).empty())
+            continue;
+        if (!platform::RemoveFolder(folder))
+            failed = true;
+    }
     return !failed;
 }
 

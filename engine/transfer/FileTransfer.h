@@ -20,6 +20,7 @@ enum class ImageFate : unsigned char
     NotReached,  // the run stopped before it (or never started)
     Transferred, // moved or copied to its destination
     Done,        // skipped: an earlier run that stopped had transferred it
+    Duplicate,   // skipped: the same image is in the destination
     Failed,      // could not be transferred; the run stopped here
 };
 
@@ -35,12 +36,26 @@ struct TransferResult
     std::string failure;
 };
 
+// What the delete-source option removes of one source folder of a run once
+// every image is transferred.
+struct SourceCleanup
+{
+    std::string folder;
+    std::string dicomDir;    // removed; empty after a scan, which used none
+    SourceEntryList entries; // the top-level entries the images lie in, removed
+    // Found by a scan: instead of whole entries, only the folders that the
+    // images leave empty are removed.
+    bool scanned = false;
+};
+using SourceCleanupList = std::vector<SourceCleanup>;
+
 // Moves or copies the file of each of `images` to the destination the naming
-// gave it, skipping those an earlier run transferred, then, with the
-// delete-source option, removes the DICOMDIR and `sourceEntries`. Stops at
-// the first image that cannot be transferred, after showing the error, and
-// then removes nothing.
-TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceEntryList& sourceEntries,
+// gave it, skipping those an earlier run transferred and duplicates, then,
+// with the delete-source option, removes what `cleanups` name (one per
+// source folder, as CImageRecord::m_source counts them) and the sources of
+// skipped images. Stops at the first image that cannot be transferred,
+// after showing the error, and then removes nothing.
+TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceCleanupList& cleanups,
                         RunFeedback& feedback);
 
 // Whether a run of `settings` moves the files (else it copies them): with

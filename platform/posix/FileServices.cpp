@@ -69,19 +69,28 @@ bool IsSameFolder(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+namespace {
+
+FileKind KindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Directory;
+    if (S_ISLNK(mode))
+        return FileKind::Link;
+    return FileKind::Other;
+}
+
+} // namespace
+
 FileKind GetFileKind(const std::string& path, bool followLinks)
 {
     struct stat st
     {};
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
         return FileKind::Missing;
-    if (S_ISREG(st.st_mode))
-        return FileKind::Regular;
-    if (S_ISDIR(st.st_mode))
-        return FileKind::Directory;
-    if (S_ISLNK(st.st_mode))
-        return FileKind::Link;
-    return FileKind::Other;
+    return KindOfMode(st.st_mode);
 }
 
 std::vector<std::string> ListFolder(const std::string& folder)
@@ -97,6 +106,40 @@ std::vector<std::string> ListFolder(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        FolderEntry listed;
+        listed.name = entry->d_name;
+        if (listed.name == "." || listed.name == "..")
+            continue;
+        listed.hidden = listed.name[0] == '.';
+        switch (entry->d_type) {
+        case DT_REG: listed.kind = FileKind::Regular; break;
+        case DT_DIR: listed.kind = FileKind::Directory; break;
+        case DT_LNK: listed.kind = FileKind::Link; break;
+        case DT_UNKNOWN: {
+            // Some file systems leave the type to a stat of the entry.
+            struct stat status
+            {};
+            listed.kind = ::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                              ? KindOfMode(status.st_mode)
+                              : FileKind::Missing;
+            break;
+        }
+        default: listed.kind = FileKind::Other; break;
+        }
+        entries.push_back(std::move(listed));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 std::string LastErrorText()
@@ -201,7 +244,17 @@ void HintWillCopy(const std::string& path)
         (void)::posix_fadvise(file.get(), 0, std::min(st.st_size, kHintBytes), POSIX_FADV_WILLNEED);
 }
 
-bool SameFileContents(const std::string& a, const std::string& b)
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first
+    {};
+    struct stat second
+    {};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool SameFileContents(const std::string& a, const std::string& b, std::uint64_t skipA, std::uint64_t skipB)
 {
     const Fd first(OpenToRead(a));
     const Fd second(OpenToRead(b));
@@ -210,7 +263,13 @@ bool SameFileContents(const std::string& a, const std::string& b)
     struct stat secondStat
     {};
     if (!first || !second || ::fstat(first.get(), &firstStat) != 0 || ::fstat(second.get(), &secondStat) != 0 ||
-        !S_ISREG(firstStat.st_mode) || !S_ISREG(secondStat.st_mode) || firstStat.st_size != secondStat.st_size)
+        !S_ISREG(firstStat.st_mode) || !S_ISREG(secondStat.st_mode) ||
+        static_cast<std::uint64_t>(firstStat.st_size) < skipA ||
+        static_cast<std::uint64_t>(secondStat.st_size) < skipB ||
+        static_cast<std::uint64_t>(firstStat.st_size) - skipA != static_cast<std::uint64_t>(secondStat.st_size) - skipB)
+        return false;
+    if (::lseek(first.get(), static_cast<off_t>(skipA), SEEK_SET) < 0 ||
+        ::lseek(second.get(), static_cast<off_t>(skipB), SEEK_SET) < 0)
         return false;
     (void)::posix_fadvise(first.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     (void)::posix_fadvise(second.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

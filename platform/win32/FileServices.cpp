@@ -379,6 +379,43 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    std::wstring pattern = LongPath(folder);
+    if (pattern.empty())
+        return entries;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry listed;
+        listed.name = win32::ToUtf8(name);
+        listed.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            listed.kind = FileKind::Link;
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            listed.kind = FileKind::Directory;
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+            listed.kind = FileKind::Other;
+        else
+            listed.kind = FileKind::Regular;
+        entries.push_back(std::move(listed));
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 std::string LastErrorText()
 {
     const DWORD error = ::GetLastError();
@@ -486,7 +523,25 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
     return ReadUpTo(file.get(), count, bytes);
 }
 
-bool SameFileContents(const std::string& a, const std::string& b)
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    // Volume and file index identify a file, whatever name leads there.
+    auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const std::wstring wide = LongPath(path);
+        if (wide.empty())
+            return false;
+        Handle file(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return file && ::GetFileInformationByHandle(file.get(), &info) &&
+               (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool SameFileContents(const std::string& a, const std::string& b, std::uint64_t skipA, std::uint64_t skipB)
 {
     Handle first(OpenToRead(a));
     Handle second(OpenToRead(b));
@@ -494,7 +549,18 @@ bool SameFileContents(const std::string& a, const std::string& b)
     LARGE_INTEGER secondSize{};
     if (!first || !second || ::GetFileType(first.get()) != FILE_TYPE_DISK ||
         ::GetFileType(second.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(first.get(), &firstSize) ||
-        !::GetFileSizeEx(second.get(), &secondSize) || firstSize.QuadPart != secondSize.QuadPart)
+        !::GetFileSizeEx(second.get(), &secondSize))
+        return false;
+    const auto firstLength = static_cast<std::uint64_t>(firstSize.QuadPart);
+    const auto secondLength = static_cast<std::uint64_t>(secondSize.QuadPart);
+    if (firstLength < skipA || secondLength < skipB || firstLength - skipA != secondLength - skipB)
+        return false;
+    LARGE_INTEGER firstStart{};
+    LARGE_INTEGER secondStart{};
+    firstStart.QuadPart = static_cast<LONGLONG>(skipA);
+    secondStart.QuadPart = static_cast<LONGLONG>(skipB);
+    if (!::SetFilePointerEx(first.get(), firstStart, nullptr, FILE_BEGIN) ||
+        !::SetFilePointerEx(second.get(), secondStart, nullptr, FILE_BEGIN))
         return false;
     // Read in step until both end together; a file that changes size
     // meanwhile ends first on one side and differs.

@@ -96,6 +96,29 @@ fixtures::ImageHeader Img(const char* series, const char* instance)
 
 } // namespace
 
+// The options a command line should give: the switches by their letters
+// (d date, D delete-source, n dry-run, v verbose, h help, V version, s
+// skip-identical, S summary), then the folders and the source mode.
+CliOptions Expected(const std::string& switches, std::string source, std::string destination,
+                    std::vector<std::string> moreSources = {}, std::string sourceMode = {})
+{
+    CliOptions options;
+    const auto has = [&](char letter) { return switches.find(letter) != std::string::npos; };
+    options.useDate = has('d');
+    options.deleteSource = has('D');
+    options.dryRun = has('n');
+    options.verbose = has('v');
+    options.showHelp = has('h');
+    options.showVersion = has('V');
+    options.skipIdentical = has('s');
+    options.summary = has('S');
+    options.source = std::move(source);
+    options.destination = std::move(destination);
+    options.moreSources = std::move(moreSources);
+    options.sourceMode = std::move(sourceMode);
+    return options;
+}
+
 struct OptionsCase
 {
     const char* label;
@@ -124,32 +147,36 @@ TEST_P(CliOptionsParsing, TakesOptionsAnywhereAmongTheFolders)
     EXPECT_EQ(options.verbose, expected.verbose);
     EXPECT_EQ(options.showHelp, expected.showHelp);
     EXPECT_EQ(options.showVersion, expected.showVersion);
+    EXPECT_EQ(options.skipIdentical, expected.skipIdentical);
+    EXPECT_EQ(options.summary, expected.summary);
+    EXPECT_EQ(options.sourceMode, expected.sourceMode);
     EXPECT_EQ(options.source, expected.source);
+    EXPECT_EQ(options.moreSources, expected.moreSources);
     EXPECT_EQ(options.destination, expected.destination);
 }
 
-// Fields: date, delete-source, dry-run, verbose, help, version, source, destination.
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliOptionsParsing,
     ::testing::Values(
-        OptionsCase{"FoldersOnly", {"in", "out"}, {false, false, false, false, false, false, "in", "out"}},
-        OptionsCase{"DestinationDefaultsToSource", {"in"}, {false, false, false, false, false, false, "in", "in"}},
-        OptionsCase{"OptionsBeforeBetweenAndAfter",
-                    {"--date", "in", "-n", "out", "--verbose"},
-                    {true, false, true, true, false, false, "in", "out"}},
-        OptionsCase{"ShortOptionsTogether", {"-dnv", "in"}, {true, false, true, true, false, false, "in", "in"}},
-        OptionsCase{"UniqueBeginningOfALongName",
-                    {"--da", "--dry", "--verb", "in"},
-                    {true, false, true, true, false, false, "in", "in"}},
-        OptionsCase{"DeleteSourceSpelledOutInFull",
-                    {"-n", "--delete-source", "in"},
-                    {false, true, true, false, false, false, "in", "in"}},
-        OptionsCase{"DoubleDashEndsTheOptions",
-                    {"-n", "--", "-in", "--date"},
-                    {false, false, true, false, false, false, "-in", "--date"}},
-        OptionsCase{"LoneDashIsAFolder", {"-", "out"}, {false, false, false, false, false, false, "-", "out"}},
-        OptionsCase{"HelpNeedsNoFolder", {"--help"}, {false, false, false, false, true, false, "", ""}},
-        OptionsCase{"VersionNeedsNoFolder", {"-V"}, {false, false, false, false, false, true, "", ""}}),
+        OptionsCase{"FoldersOnly", {"in", "out"}, Expected("", "in", "out")},
+        OptionsCase{"DestinationDefaultsToSource", {"in"}, Expected("", "in", "in")},
+        OptionsCase{
+            "OptionsBeforeBetweenAndAfter", {"--date", "in", "-n", "out", "--verbose"}, Expected("dnv", "in", "out")},
+        OptionsCase{"ShortOptionsTogether", {"-dnv", "in"}, Expected("dnv", "in", "in")},
+        OptionsCase{"UniqueBeginningOfALongName", {"--da", "--dry", "--verb", "in"}, Expected("dnv", "in", "in")},
+        OptionsCase{"DeleteSourceSpelledOutInFull", {"-n", "--delete-source", "in"}, Expected("Dn", "in", "in")},
+        OptionsCase{"DoubleDashEndsTheOptions", {"-n", "--", "-in", "--date"}, Expected("n", "-in", "--date")},
+        OptionsCase{"LoneDashIsAFolder", {"-", "out"}, Expected("", "-", "out")},
+        OptionsCase{"HelpNeedsNoFolder", {"--help"}, Expected("h", "", "")},
+        OptionsCase{"VersionNeedsNoFolder", {"-V"}, Expected("V", "", "")},
+        OptionsCase{"SeveralSourcesIntoATarget", {"-t", "out", "a", "b", "c"}, Expected("", "a", "out", {"b", "c"})},
+        OptionsCase{"TargetJoinedAndAsLongOption",
+                    {"a", "-tout", "--target-directory=dest", "b"},
+                    Expected("", "a", "dest", {"b"})},
+        OptionsCase{"SourceModeSkipAndSummary",
+                    {"--source=scan", "--skip-identical", "--summary", "in", "out"},
+                    Expected("sS", "in", "out", {}, "scan")},
+        OptionsCase{"SourceModeAsNextArgument", {"--source", "auto", "in"}, Expected("", "in", "in", {}, "auto")}),
     [](const ::testing::TestParamInfo<OptionsCase>& param) { return param.param.label; });
 
 struct OptionErrorCase
@@ -184,41 +211,47 @@ TEST_P(CliOptionErrors, AreUsageErrors)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliOptionErrors,
-    ::testing::Values(OptionErrorCase{"NoFolder", {}, "missing SOURCE folder"},
-                      OptionErrorCase{"OnlyOptions", {"-n", "--date"}, "missing SOURCE folder"},
-                      OptionErrorCase{"UnknownLong", {"in", "--bogus"}, "unknown option '--bogus'"},
-                      OptionErrorCase{"UnknownShort", {"-x", "in"}, "unknown option '-x'"},
-                      OptionErrorCase{"UnknownShortAmongOthers", {"-dxn", "in"}, "unknown option '-x'"},
-                      OptionErrorCase{"ValueGiven", {"--dry-run=yes", "in"}, "option '--dry-run' takes no value"},
-                      OptionErrorCase{"Ambiguous",
-                                      {"--d", "in"},
-                                      "option '--d' is ambiguous; possibilities: '--date' '--delete-source' "
-                                      "'--dry-run'"},
-                      // The option that deletes the sources is taken only in full:
-                      // neither its short name, one key from -d, nor any shortening.
-                      OptionErrorCase{"DeleteSourceByShortName",
-                                      {"-D", "in"},
-                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
-                                      "must be spelled out in full"},
-                      OptionErrorCase{"DeleteSourceAmongShortOptions",
-                                      {"-nD", "in"},
-                                      "option '-D' is not accepted: --delete-source deletes the source files, so it "
-                                      "must be spelled out in full"},
-                      OptionErrorCase{"DeleteSourceShortened",
-                                      {"in", "--del"},
-                                      "option '--del' is not accepted: --delete-source deletes the source files, so "
-                                      "it must be spelled out in full"},
-                      OptionErrorCase{"DeleteSourceShortOfItsLastLetter",
-                                      {"--delete-sourc", "in"},
-                                      "option '--delete-sourc' is not accepted: --delete-source deletes the source "
-                                      "files, so it must be spelled out in full"},
-                      // Names keep their letter case.
-                      OptionErrorCase{"ShortNameInAnotherCase", {"-N", "in"}, "unknown option '-N'"},
-                      OptionErrorCase{
-                          "LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
-                      OptionErrorCase{"ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more'"},
-                      OptionErrorCase{"EmptySource", {"", "out"}, "a folder name cannot be empty"},
-                      OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
+    ::testing::Values(
+        OptionErrorCase{"NoFolder", {}, "missing SOURCE folder"},
+        OptionErrorCase{"OnlyOptions", {"-n", "--date"}, "missing SOURCE folder"},
+        OptionErrorCase{"UnknownLong", {"in", "--bogus"}, "unknown option '--bogus'"},
+        OptionErrorCase{"UnknownShort", {"-x", "in"}, "unknown option '-x'"},
+        OptionErrorCase{"UnknownShortAmongOthers", {"-dxn", "in"}, "unknown option '-x'"},
+        OptionErrorCase{"ValueGiven", {"--dry-run=yes", "in"}, "option '--dry-run' takes no value"},
+        OptionErrorCase{"Ambiguous",
+                        {"--d", "in"},
+                        "option '--d' is ambiguous; possibilities: '--date' '--delete-source' "
+                        "'--dry-run'"},
+        // The option that deletes the sources is taken only in full:
+        // neither its short name, one key from -d, nor any shortening.
+        OptionErrorCase{"DeleteSourceByShortName",
+                        {"-D", "in"},
+                        "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                        "must be spelled out in full"},
+        OptionErrorCase{"DeleteSourceAmongShortOptions",
+                        {"-nD", "in"},
+                        "option '-D' is not accepted: --delete-source deletes the source files, so it "
+                        "must be spelled out in full"},
+        OptionErrorCase{"DeleteSourceShortened",
+                        {"in", "--del"},
+                        "option '--del' is not accepted: --delete-source deletes the source files, so "
+                        "it must be spelled out in full"},
+        OptionErrorCase{"DeleteSourceShortOfItsLastLetter",
+                        {"--delete-sourc", "in"},
+                        "option '--delete-sourc' is not accepted: --delete-source deletes the source "
+                        "files, so it must be spelled out in full"},
+        // Names keep their letter case.
+        OptionErrorCase{"ShortNameInAnotherCase", {"-N", "in"}, "unknown option '-N'"},
+        OptionErrorCase{"LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
+        OptionErrorCase{
+            "ThreeFolders", {"in", "out", "more"}, "unexpected argument 'more' (several sources go with -t DEST)"},
+        OptionErrorCase{"UnknownSourceMode",
+                        {"--source=guess", "in"},
+                        "invalid --source 'guess': use 'dicomdir', 'scan' or 'auto'"},
+        OptionErrorCase{"TargetWithoutValue", {"in", "-t"}, "option '-t' needs a value"},
+        OptionErrorCase{"EmptySourceMode", {"--source=", "in"}, "option '--source' needs a value"},
+        OptionErrorCase{"EmptySource", {"", "out"}, "a folder name cannot be empty"},
+        OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
     [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
 
 TEST(CliProgram, HelpAndVersionGoToStandardOutput)

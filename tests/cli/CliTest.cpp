@@ -689,8 +689,9 @@ TEST(CliInfo, HelpAndVersionExitZero)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--verbose] [--help] "
-                             "[--version] SOURCE [DESTINATION]\n",
+    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
+                             "[--skip-identical] [--summary] [--verbose] [--help] [--version] SOURCE [DESTINATION]\n"
+                             "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
                              0),
               0u);
     EXPECT_EQ(help.err, "");
@@ -699,7 +700,7 @@ TEST(CliInfo, HelpAndVersionExitZero)
     EXPECT_EQ(version.out, "vantrel-cli 1.0.0.1\n");
 }
 
-// The usage line names every option the help describes.
+// The usage lines name every option the help describes.
 TEST(CliInfo, UsageLineListsEveryOption)
 {
     const CliResult help = RunCli({"--help"});
@@ -711,13 +712,20 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 6u);
+    EXPECT_EQ(described.size(), 10u);
+    ASSERT_GE(lines.size(), 2u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
-    ASSERT_GE(errorLines.size(), 2u);
-    EXPECT_EQ(errorLines[1], lines[0]); // the same usage line after an error
-    for (const std::string& option : described)
-        EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
+    ASSERT_GE(errorLines.size(), 3u);
+    EXPECT_EQ(errorLines[1], lines[0]); // the same usage lines after an error
+    EXPECT_EQ(errorLines[2], lines[1]);
+    for (const std::string& option : described) {
+        if (option == "target-directory=DEST") {
+            EXPECT_NE(lines[1].find("-t DEST SOURCE..."), std::string::npos) << lines[1];
+        } else {
+            EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
+        }
+    }
 }
 
 // As with GNU tools, options may follow the folders; "--" ends them.

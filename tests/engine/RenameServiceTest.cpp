@@ -44,7 +44,10 @@ std::string BaseName(const std::string& path)
 // Settings as a front end makes them: folders and options, then the DICOMDIR.
 RunSettings Settings(const std::string& source, const std::string& dest, bool deleteSource = false)
 {
-    RunSettings settings{source, dest, std::string(), false, deleteSource};
+    RunSettings settings;
+    settings.m_sourceFolder = source;
+    settings.m_destFolder = dest;
+    settings.m_deleteSource = deleteSource;
     std::string problem;
     EXPECT_TRUE(RenameService::MakeSettings(settings, problem)) << problem;
     return settings;
@@ -60,7 +63,11 @@ TEST(RenameServiceSettings, FindsTheSourceFoldersDicomDirAndKeepsTheRest)
     TempDir dir;
     fixtures::WriteFileSet(dir / "src", kThreeImages);
 
-    RunSettings settings{dir / "src", dir / "out", std::string(), true, true};
+    RunSettings settings;
+    settings.m_sourceFolder = dir / "src";
+    settings.m_destFolder = dir / "out";
+    settings.m_useDate = true;
+    settings.m_deleteSource = true;
     std::string problem;
     ASSERT_TRUE(RenameService::MakeSettings(settings, problem));
     EXPECT_EQ(settings.m_sourceFolder, dir / "src");
@@ -78,7 +85,9 @@ TEST(RenameServiceSettings, RefusesAFolderWithoutDicomDir)
     fixtures::WriteImage(dir / "src/IM0", Img("1", "1"));
     // An empty folder text names no folder, not the root's DICOMDIR.
     for (const std::string& source : {dir / "src", dir / "nowhere", std::string()}) {
-        RunSettings settings{source, dir / "out", std::string(), false, false};
+        RunSettings settings;
+        settings.m_sourceFolder = source;
+        settings.m_destFolder = dir / "out";
         std::string problem;
         EXPECT_FALSE(RenameService::MakeSettings(settings, problem)) << source;
         EXPECT_EQ(problem, messages::kNoDicomDir);

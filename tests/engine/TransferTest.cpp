@@ -315,8 +315,9 @@ TEST(Transfer, TellsWhatItDidWithEachImage)
     // Nothing is at src/C: its copy fails.
 
     RecordingFeedback feedback;
-    const TransferResult result =
-        Transfer(Settings(dir / "src", dir / "out"), images, SourceEntryList{"A", "B", "C", "D"}, feedback);
+    const TransferResult result = Transfer(
+        Settings(dir / "src", dir / "out"), images,
+        SourceCleanupList{SourceCleanup{dir / "src", dir / "src/DICOMDIR", {"A", "B", "C", "D"}, false}}, feedback);
 
     EXPECT_EQ(result.outcome, RunOutcome::TransferStopped);
     EXPECT_EQ(result.fates, (std::vector<ImageFate>{ImageFate::Transferred, ImageFate::Done, ImageFate::Failed,

@@ -56,9 +56,10 @@ public:
     static std::string FindUnreadableDicomDir(const std::string& folder, std::string& reason);
 
     // Completes `settings`, whose folders and options the front end has set,
-    // with the DICOMDIR of the source folder as the settings name it. False,
-    // with `problem` the message to show, when that folder holds no DICOMDIR
-    // that opens for reading.
+    // with the DICOMDIR of the source folder as the settings name it (none
+    // for a scan). False, with `problem` the message to show, when that
+    // folder holds no DICOMDIR that opens for reading and the source mode
+    // needs one.
     static bool MakeSettings(RunSettings& settings, std::string& problem);
 
     // One whole run, reported through `feedback`.

@@ -7,6 +7,7 @@
 namespace engine {
 
 struct RunPlan;
+struct RunCount;
 
 // Something a run went on past, for the user to know: the text and details
 // that RunFeedback::ShowWarning takes.
@@ -51,4 +52,8 @@ public:
     // Tells how many images an earlier run that stopped had transferred
     // already, which this run skips. By default a warning.
     virtual void ShowDone(std::size_t done, std::size_t total);
+
+    // At the end of a run: how many images it found and what it did with
+    // them. By default nothing is shown.
+    virtual void ShowCount(const engine::RunCount& /*count*/) {}
 };

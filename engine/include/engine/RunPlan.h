@@ -33,6 +33,33 @@ struct PlannedTransfer
     // The identity of a missing source's image, as its DICOMDIR record names
     // it; empty when the record names none.
     std::string instanceUid;
+    // With the skip-identical option: the same image (SOP Instance UID and
+    // data set) is in the destination already, or goes there first from an
+    // earlier image of the run; `destPath` names it, and the run skips this one.
+    bool duplicate = false;
+};
+
+// Two different images that claim one identity: the run does not start.
+struct IdentityConflict
+{
+    std::size_t image = 0;   // its index in RunPlan::transfers
+    std::string otherPath;   // the file in the destination, or the source of an earlier image of the run
+    std::string instanceUid; // the SOP Instance UID they share
+};
+
+// How many images a run found and what it did (a plan: would do) with them.
+struct RunCount
+{
+    std::size_t listed = 0;       // named by a DICOMDIR
+    std::size_t foundByScan = 0;  // found by a scan of a folder
+    std::size_t transferred = 0;  // copied or moved by this run
+    std::size_t alreadyThere = 0; // transferred by an earlier run that stopped
+    std::size_t duplicates = 0;   // skipped: the same image is in the destination
+    std::size_t missing = 0;      // listed, but neither in its place nor in the destination
+    // DICOM files of a source folder that its DICOMDIR does not list; known
+    // only where the DICOMDIR was compared with the folder.
+    std::optional<std::size_t> notListed;
+    std::size_t unreadable = 0; // files or headers that could not be read (whole)
 };
 
 // The first image whose destination is taken, and by what.
@@ -56,13 +83,16 @@ struct RunPlan
     std::vector<PlannedTransfer> transfers;
     std::vector<RunWarning> warnings;
     std::optional<Clash> firstClash; // when any destination is taken
+    std::vector<IdentityConflict> conflicts;
+    RunCount count; // `transferred`: how many the run would transfer
 
     // How many transfers have the mark.
     std::size_t CountCollisions() const;
     std::size_t CountDone() const;
     std::size_t CountSourcesMissing() const;
-    // What keeps the run from starting: a destination taken, or a source gone.
-    bool Blocked() const { return CountCollisions() > 0 || CountSourcesMissing() > 0; }
+    // What keeps the run from starting: a destination taken, a source gone,
+    // or one identity held by two different images.
+    bool Blocked() const { return CountCollisions() > 0 || CountSourcesMissing() > 0 || !conflicts.empty(); }
 };
 
 // Why the first clash of `plan` cannot be: what takes the name, and what

@@ -2,6 +2,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+namespace engine {
+
+// Where a run finds the images of a source folder.
+enum class SourceMode
+{
+    DicomDir, // the images its DICOMDIR lists
+    Scan,     // every DICOM file in the folder's tree; a DICOMDIR is left alone
+    Auto,     // the DICOMDIR's, when it is readable and every file it lists is found; else a scan
+};
+
+} // namespace engine
 
 // The settings of one run, copied by value into the job when the run starts.
 struct RunSettings
@@ -11,4 +24,16 @@ struct RunSettings
     std::string m_dicomDirPath;  // the DICOMDIR file the run reads (and, with m_deleteSource, deletes)
     bool m_useDate = false;      // put the series date into each output name
     bool m_deleteSource = false; // move instead of copy, then remove the sources
+
+    // What only the command line asks for; the dialog leaves each as it is.
+    engine::SourceMode m_sourceMode = engine::SourceMode::DicomDir;
+    // Compare the DICOMDIR with the folder: DICOM files it does not list,
+    // records whose SOP Instance UID is not their file's. Warnings only.
+    bool m_checkDicomDir = false;
+    // Further source folders whose images join the run, each found as the
+    // first one is; the destination is then none of them.
+    std::vector<std::string> m_moreSources;
+    // An image whose SOP Instance UID and data set are already in the
+    // destination (or written by this run) is skipped, not a clash.
+    bool m_skipIdentical = false;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ bool RemoveFolder(const std::string& path);
 // True when both paths name the same existing folder (same device and inode).
 bool IsSameFolder(const std::string& a, const std::string& b);
 
+// True when both paths name the same existing regular file: one path, or
+// two links to one file (final symbolic links are not followed).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // What a path names.
 enum class FileKind
 {
@@ -62,6 +67,19 @@ FileKind GetFileKind(const std::string& path, bool followLinks = false);
 // The names in `folder` ("." and ".." left out), sorted bytewise; empty
 // when the folder cannot be read.
 std::vector<std::string> ListFolder(const std::string& folder);
+
+// One entry of a folder, as the listing tells it.
+struct FolderEntry
+{
+    std::string name;
+    FileKind kind = FileKind::Missing; // a symbolic link (on Windows any reparse point) is a Link
+    bool hidden = false;               // as EntryAttributes::hidden
+};
+
+// The entries of `folder` ("." and ".." left out), sorted bytewise by name,
+// with what each is, from the listing itself wherever the system gives it;
+// empty when the folder cannot be read.
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
 
 // The system's description of why the last failed operation above failed,
 // such as "No space left on device": the error that made it fail, not one
@@ -83,7 +101,8 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
 
 // True when `a` and `b` are regular files of the same size holding the same
 // bytes (final symbolic links are not followed). False when they differ, or
-// when either cannot be read to its end.
-bool SameFileContents(const std::string& a, const std::string& b);
+// when either cannot be read to its end. With `skipA` and `skipB`, the bytes
+// compared start there: what follows differing headers.
+bool SameFileContents(const std::string& a, const std::string& b, std::uint64_t skipA = 0, std::uint64_t skipB = 0);
 
 } // namespace platform
