@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Moving or copying each image to its new name, and removing the sources.
 #include "FileTransfer.h"
+#include "EarlierRun.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 
@@ -226,12 +227,19 @@ bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t sour
     // duplicate's source goes as a moved image's would, unless it is the
     // very file that stays.
     const bool inPlace = platform::IsSameFolder(cleanup.folder, m_settings.m_destFolder);
+    // The top-level entries that hold such a file stay whole.
+    std::unordered_set<std::string> keptEntries;
     for (const CImageRecord& image : m_images) {
         if (image.m_source != source || image.m_sourceMissing)
             continue;
+        const bool staysAsDuplicate = image.m_duplicate && platform::IsSameFile(image.m_sourcePath, image.m_destPath);
+        if (staysAsDuplicate) {
+            const std::string relative = NameInFolder(cleanup.folder, image.m_sourcePath);
+            keptEntries.insert(platform::FileNameKey(relative.substr(0, relative.find_first_of("/\\"))));
+            continue;
+        }
         const bool doneElsewhere = !inPlace && image.m_done;
-        const bool redundant = image.m_duplicate && !platform::IsSameFile(image.m_sourcePath, image.m_destPath);
-        if ((doneElsewhere || redundant) && !platform::RemoveFile(image.m_sourcePath))
+        if ((doneElsewhere || image.m_duplicate) && !platform::RemoveFile(image.m_sourcePath))
             failed = true;
     }
     if (cleanup.scanned)
@@ -250,7 +258,8 @@ bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t sour
     }
 
     for (const std::string& entry : cleanup.entries) {
-        if (renamedHere.count(platform::FileNameKey(entry)) != 0)
+        if (renamedHere.count(platform::FileNameKey(entry)) != 0 ||
+            keptEntries.count(platform::FileNameKey(entry)) != 0)
             continue;
         const std::string path = platform::JoinPath(cleanup.folder, entry);
         const auto attributes = platform::GetEntryAttributes(path);

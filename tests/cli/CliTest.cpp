@@ -982,3 +982,74 @@ TEST(CliStop, CtrlCSaysWhereTheRunStoppedAndExits130)
     EXPECT_LT(named, static_cast<std::size_t>(at));
     EXPECT_EQ(ListTree(set), sourceBefore);
 }
+
+// Without its DICOMDIR, a scan of the set copies every image under the name
+// the DICOMDIR's walk gives it, and the count line says how they were found.
+TEST_F(Cli, ScanWithoutTheDicomDirGivesTheSameNames)
+{
+    ASSERT_EQ(std::remove((Src() + "/DICOMDIR").c_str()), 0);
+    const CliResult plain = RunCli({Src(), Dest()});
+    EXPECT_EQ(plain.exitCode, 2) << plain.err;
+
+    const CliResult result = RunCli({"--source=scan", "--summary", Src(), Dest()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
+    EXPECT_EQ(Lines(result.err).back(), "vantrel-cli: 0 listed, 31 found by scan, 31 transferred, 0 already "
+                                        "transferred, 0 skipped as duplicates, 0 missing, 0 unreadable.");
+}
+
+// The count line ends a run in a log only when asked for; a dry run counts
+// what the run would do, and checks the DICOMDIR against the folder.
+TEST_F(Cli, CountLineOffATerminalOnlyWithSummary)
+{
+    const CliResult plain = RunCli({Src(), Dest()});
+    EXPECT_EQ(plain.err.find(" listed, "), std::string::npos) << plain.err;
+
+    fixtures::ImageHeader unlisted;
+    unlisted.instanceNumber = std::string("99");
+    fixtures::WriteImage(Src() + "/EXTRA/IM0", unlisted);
+    const CliResult plan = RunCli({"--dry-run", "--summary", Src(), m_work / "elsewhere"});
+    EXPECT_NE(
+        plan.err.find("vantrel-cli: warning: The DICOMDIR does not list the DICOM file " + Src() + "/EXTRA/IM0.\n"),
+        std::string::npos)
+        << plan.err;
+    EXPECT_NE(plan.err.find("vantrel-cli: 31 listed, 0 found by scan, 31 to transfer, 0 already transferred, 0 "
+                            "skipped as duplicates, 0 missing, 1 not listed, 0 unreadable.\n"),
+              std::string::npos)
+        << plan.err;
+}
+
+// Two discs with the same images into one folder: one copy of each, the
+// rest counted as duplicates; the same disc again changes nothing.
+TEST_F(Cli, SeveralDiscsWithTheSameImagesGiveOneCopy)
+{
+    fixtures::CopyTree(Src(), m_work / "disc2");
+    const CliResult clash = RunCli({"-t", Dest(), Src(), m_work / "disc2"});
+    EXPECT_EQ(clash.exitCode, 1) << clash.err;
+    EXPECT_TRUE(ListTree(Dest()).empty());
+
+    const CliResult result = RunCli({"--skip-identical", "--summary", "-t", Dest(), Src(), m_work / "disc2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
+    EXPECT_NE(result.err.find("62 listed, 0 found by scan, 31 transferred, 0 already transferred, 31 skipped as "
+                              "duplicates"),
+              std::string::npos)
+        << result.err;
+
+    const CliResult again = RunCli({"--skip-identical", "--summary", "-t", Dest(), m_work / "disc2"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find(" 0 transferred, "), std::string::npos) << again.err;
+    ExpectSourceIntact();
+}
+
+// With several sources the destination is none of them.
+TEST_F(Cli, SeveralSourcesRefuseADestinationAmongThem)
+{
+    fixtures::CopyTree(Src(), m_work / "disc2");
+    const std::vector<std::string> before = ListTree(m_work.Path());
+    const CliResult result = RunCli({"-t", Src(), Src(), m_work / "disc2"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.err, "vantrel-cli: the destination '" + Src() +
+                              "' is one of the sources; with several sources, give another.\n");
+    EXPECT_EQ(ListTree(m_work.Path()), before);
+}
