@@ -23,8 +23,10 @@ struct ExitStatusHelp
 inline constexpr ExitStatusHelp kExitStatusHelp[] = {
     {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
     {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved, or the run did not "
-                           "start, as a destination was taken or a source was gone: nothing was changed"},
-    {kExitUsage, "usage error, no source folder, no readable DICOMDIR, or no DICOM data dictionary"},
+                           "start, as a destination was taken, a source was gone, or two different images share a SOP "
+                           "Instance UID: nothing was changed"},
+    {kExitUsage, "usage error, no source folder, no readable DICOMDIR, an archive that cannot be read, or no DICOM "
+                 "data dictionary"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken, sources gone or names too long, or the "
