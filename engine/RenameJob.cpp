@@ -5,6 +5,7 @@
 #include "header/NamingHeader.h"
 #include "naming/OutputNameForm.h"
 #include "source/DicomDirTree.h"
+#include "source/ArchiveSource.h"
 #include "source/DicomDirWalk.h"
 #include "source/FolderScan.h"
 #include "transfer/Duplicates.h"
@@ -57,6 +58,8 @@ namespace engine {
 
 std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings)
 {
+    if (IsArchiveSource(settings.m_sourceFolder))
+        return std::make_unique<ArchiveSource>();
     if (settings.m_sourceMode == SourceMode::Scan)
         return std::make_unique<ScanSource>();
     return std::make_unique<DicomDirSource>();
@@ -91,7 +94,8 @@ CRenameJob::~CRenameJob()
 
 WalkResult CRenameJob::WalkSource(const RunSettings& source, const DestinationNames& destination) const
 {
-    if (source.m_sourceMode != SourceMode::Auto)
+    // An archive decides for itself: it is read in one pass either way.
+    if (source.m_sourceMode != SourceMode::Auto || IsArchiveSource(source.m_sourceFolder))
         return ImageSourceFor(source)->Walk(source);
     // The DICOMDIR is trusted while it names images and every one is found,
     // in its place or where a stopped run put it.
@@ -140,8 +144,10 @@ void CRenameJob::Prepare(const RunSettings& settings)
         m_count.unreadable += walked.unreadable;
         if (walked.notListed)
             m_count.notListed = m_count.notListed.value_or(0) + *walked.notListed;
+        if (walked.refused && !m_refusal)
+            m_refusal = std::move(walked.refused);
         m_cleanups.push_back(SourceCleanup{one.m_sourceFolder, walked.scanned ? std::string() : one.m_dicomDirPath,
-                                           std::move(walked.sourceEntries), walked.scanned});
+                                           std::move(walked.sourceEntries), walked.scanned, walked.archive});
     }
     m_count.unreadable += m_headerProblems.size();
 
@@ -238,6 +244,7 @@ RunPlan CRenameJob::MakePlan() const
     plan.firstClash = m_firstClash;
     plan.conflicts = m_conflicts;
     plan.count = CountImages();
+    plan.refused = m_refusal;
     plan.transfers.reserve(m_images.size());
     const platform::NameLimit& limit = m_nameLimit;
     auto taken = m_taken.begin();
@@ -273,6 +280,13 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     for (const auto& [index, message] : m_headerProblems)
         feedback.ShowWarning(ImageSource::HeaderProblemText(m_images[index].m_sourcePath, message), std::string());
     RunCount count = CountImages();
+    if (m_refusal) {
+        // Nothing of it can be trusted: not even the images it did show.
+        feedback.ShowError(*m_refusal, std::string());
+        count.transferred = 0;
+        feedback.ShowCount(count);
+        return RunOutcome::SourceRefused;
+    }
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
         // or names no image, and removing the sources would lose the set.
@@ -322,6 +336,7 @@ void CRenameJob::ClearLists()
     m_cleanups.shrink_to_fit();
     m_conflicts.clear();
     m_count = RunCount();
+    m_refusal.reset();
     m_warnings.clear();
     m_headerProblems.clear();
     m_headerProblems.shrink_to_fit();

@@ -105,4 +105,6 @@ private:
     std::vector<engine::IdentityConflict> m_conflicts;
     // What the walks counted: listed, found by scan, unreadable, not listed.
     engine::RunCount m_count;
+    // Why a source cannot be read at all.
+    std::optional<std::string> m_refusal;
 };

@@ -3,6 +3,7 @@
 
 #include "RenameJob.h"
 #include "header/DicomDictionary.h"
+#include "source/ArchiveSource.h"
 #include "source/PathResolve.h"
 #include "transfer/FileTransfer.h"
 
@@ -62,6 +63,11 @@ std::string RenameService::FindUnreadableDicomDir(const std::string& folder, std
 
 bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 {
+    // An archive holds its DICOMDIR inside, and is read whole by the walk.
+    if (IsArchiveSource(settings.m_sourceFolder)) {
+        settings.m_dicomDirPath.clear();
+        return true;
+    }
     settings.m_dicomDirPath = FindDicomDir(settings.m_sourceFolder);
     // A scan needs no DICOMDIR, and one that is there is not read.
     if (settings.m_sourceMode == SourceMode::Scan)
@@ -102,7 +108,7 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     if (!platform::QueryFreeSpace(folder, space))
         return check;
     for (const PlannedTransfer& transfer : plan) {
-        if (transfer.done)
+        if (transfer.done || transfer.duplicate)
             continue;
         std::uint64_t size = 0;
         if (platform::GetFileSize(transfer.sourcePath, size))

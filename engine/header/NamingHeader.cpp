@@ -85,6 +85,23 @@ std::unique_ptr<DcmDataset> LoadWholeDataset(const std::string& path)
     return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
 }
 
+// The data set of a whole file held in `bytes`, parsed as LoadWholeDataset
+// parses a file on disk.
+std::unique_ptr<DcmDataset> ParseWholeFile(const std::string& bytes)
+{
+    const std::size_t usable = bytes.size() & ~std::size_t(1);
+    DcmInputBufferStream stream;
+    if (usable > 0)
+        stream.setBuffer(bytes.data(), static_cast<offile_off_t>(usable));
+    stream.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    (void)file.read(stream, EXS_Unknown, EGL_noChange, kMaxReadLength);
+    file.transferEnd();
+    stream.releaseBuffer();
+    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
+}
+
 // How far a parse of a file's first bytes speaks for the file.
 enum class Extent
 {
@@ -236,7 +253,7 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::Read(const std::string& path, bo
         readWhole = m_fileStart.size() < kHeaderBlock;
     else
         m_fileStart.clear();
-    return ParseRead(path, withDate, readWhole, false);
+    return ParseRead(withDate, readWhole, false, [&] { return LoadWholeDataset(path); });
 }
 
 std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
@@ -255,7 +272,35 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& p
         return nullptr;
     if (!fastreaders::Enabled())
         m_fileStart.clear();
-    std::unique_ptr<DcmDataset> dataset = ParseRead(path, withDate, readWhole, true);
+    std::unique_ptr<DcmDataset> dataset =
+        ParseRead(withDate, readWhole, true, [&] { return LoadWholeDataset(path); });
+    return KeepIfImage(std::move(dataset), kind);
+}
+
+std::unique_ptr<DcmDataset> NamingHeaderReader::ParseIfDicom(std::string start, bool wholeFile, bool withDate,
+                                                             FileStartKind& kind,
+                                                             const std::function<bool(std::string&)>& readRest)
+{
+    kind = KindOfStart(start);
+    if (kind == FileStartKind::NotDicom || kind == FileStartKind::DicomDir)
+        return nullptr;
+    m_fileStart = fastreaders::Enabled() ? start : std::string();
+    std::string whole = std::move(start);
+    std::unique_ptr<DcmDataset> dataset = ParseRead(withDate, wholeFile, true, [&]() -> std::unique_ptr<DcmDataset> {
+        if (!wholeFile && !readRest(whole))
+            return nullptr;
+        return ParseWholeFile(whole);
+    });
+    return KeepIfImage(std::move(dataset), kind);
+}
+
+std::size_t NamingHeaderReader::HeadBytes()
+{
+    return kHeaderBlock;
+}
+
+std::unique_ptr<DcmDataset> NamingHeaderReader::KeepIfImage(std::unique_ptr<DcmDataset> dataset, FileStartKind& kind)
+{
     // A bare data set is an image only by what it holds.
     if (kind == FileStartKind::BareDataSet && (!dataset || !dataset->tagExistsWithValue(DCM_SOPClassUID) ||
                                                !dataset->tagExistsWithValue(DCM_SOPInstanceUID))) {
@@ -265,8 +310,8 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& p
     return dataset;
 }
 
-std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(const std::string& path, bool withDate, bool readWhole,
-                                                          bool withIdentity)
+std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(bool withDate, bool readWhole, bool withIdentity,
+                                                          const std::function<std::unique_ptr<DcmDataset>()>& loadWhole)
 {
     // Most of a header (private blocks above all) follows the attributes a
     // name needs: parsing ends before it, from one read of the file's start.
@@ -281,7 +326,7 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(const std::string& pat
         }
     }
     if (!dataset) {
-        dataset = LoadWholeDataset(path);
+        dataset = loadWhole();
         if (dataset)
             DecodeNamingAttributes(*dataset);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,10 +50,25 @@ public:
     std::unique_ptr<DcmDataset> ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
                                             FileStartKind& kind);
 
+    // As ReadIfDicom, for a file that is not on disk (an entry of an
+    // archive): `start` is its first bytes (`wholeFile`: all of it), and
+    // `readRest`, asked only when a parse needs the whole file, appends the
+    // rest to its argument (false: it could not).
+    std::unique_ptr<DcmDataset> ParseIfDicom(std::string start, bool wholeFile, bool withDate, FileStartKind& kind,
+                                             const std::function<bool(std::string&)>& readRest);
+
+    // How many of a file's first bytes the header read reads at once.
+    static std::size_t HeadBytes();
+
 private:
-    // The header of the file at `path`, whose first bytes are in
-    // m_fileStart (empty: parsed from the file alone).
-    std::unique_ptr<DcmDataset> ParseRead(const std::string& path, bool withDate, bool readWhole, bool withIdentity);
+    // The header of a file whose first bytes are in m_fileStart (empty:
+    // parsed from the whole file alone), `loadWhole` parsing the whole file
+    // where they do not suffice.
+    std::unique_ptr<DcmDataset> ParseRead(bool withDate, bool readWhole, bool withIdentity,
+                                          const std::function<std::unique_ptr<DcmDataset>()>& loadWhole);
+    // `dataset`, unless `kind` is a bare data set that holds no image; then
+    // null, and `kind` becomes NotDicom.
+    static std::unique_ptr<DcmDataset> KeepIfImage(std::unique_ptr<DcmDataset> dataset, FileStartKind& kind);
 
     std::string m_fileStart; // the first bytes of the file read last
 };

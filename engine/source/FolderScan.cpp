@@ -70,6 +70,21 @@ bool SetOrderKeys::operator<(const SetOrderKeys& other) const
                                            other.sourcePath);
 }
 
+void TakeScannedHeader(DcmItem& dataset, bool withDate, CImageRecord& image, SetOrderKeys& keys,
+                       CharacterSetConverter& characterSets)
+{
+    ReadImageAttributes(dataset, withDate, image, characterSets);
+    image.m_instanceUid = ReadInstanceUid(dataset);
+    keys.patientId = Text(dataset, DCM_PatientID);
+    keys.patientName = Text(dataset, DCM_PatientName);
+    keys.studyDate = Text(dataset, DCM_StudyDate);
+    keys.studyTime = Text(dataset, DCM_StudyTime);
+    keys.studyUid = Text(dataset, DCM_StudyInstanceUID);
+    keys.seriesNumber = image.m_seriesNumber;
+    keys.seriesUid = Text(dataset, DCM_SeriesInstanceUID);
+    keys.instanceNumber = image.m_instanceNumber;
+}
+
 void SortIntoSetOrder(ImageList& images, std::vector<SetOrderKeys>& keys,
                       std::vector<std::pair<std::size_t, std::string>>& headerProblems)
 {
@@ -179,16 +194,7 @@ WalkResult ScanSource::Walk(const RunSettings& settings) const
                 headers.ReadIfDicom(files[index], settings.m_useDate, slot.image.m_headReadWhole, slot.kind);
             if (!dataset)
                 continue;
-            ReadImageAttributes(*dataset, settings.m_useDate, slot.image, characterSets);
-            slot.image.m_instanceUid = ReadInstanceUid(*dataset);
-            slot.keys.patientId = Text(*dataset, DCM_PatientID);
-            slot.keys.patientName = Text(*dataset, DCM_PatientName);
-            slot.keys.studyDate = Text(*dataset, DCM_StudyDate);
-            slot.keys.studyTime = Text(*dataset, DCM_StudyTime);
-            slot.keys.studyUid = Text(*dataset, DCM_StudyInstanceUID);
-            slot.keys.seriesNumber = slot.image.m_seriesNumber;
-            slot.keys.seriesUid = Text(*dataset, DCM_SeriesInstanceUID);
-            slot.keys.instanceNumber = slot.image.m_instanceNumber;
+            TakeScannedHeader(*dataset, settings.m_useDate, slot.image, slot.keys, characterSets);
             slot.keys.sourcePath = files[index];
             slot.problem = toolkitErrors.FirstError();
         }

@@ -3,6 +3,7 @@
 
 #include "ImageRecord.h"
 #include "ImageSource.h"
+#include "header/CharacterSet.h"
 
 #include "engine/RunFeedback.h"
 #include "engine/RunSettings.h"
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class DcmItem;
 
 namespace engine {
 
@@ -51,6 +54,11 @@ struct SetOrderKeys
 
     bool operator<(const SetOrderKeys& other) const;
 };
+
+// Takes what a scan needs of an image's header into `image` (its naming
+// values and SOP Instance UID) and `keys` (all but the source path).
+void TakeScannedHeader(DcmItem& dataset, bool withDate, CImageRecord& image, SetOrderKeys& keys,
+                       CharacterSetConverter& characterSets);
 
 // Puts `images` and their `keys` (one per image) in the order of the keys;
 // `headerProblems` (indices into `images`) follow their images.

@@ -32,6 +32,13 @@ struct WalkResult
     // DICOM files in the folder that the DICOMDIR does not list; known only
     // when the DICOMDIR was compared with the folder.
     std::optional<std::size_t> notListed;
+
+    // Read from a disc image or a zip: only copies come out of it, made by
+    // another pass over the archive.
+    bool archive = false;
+    // Why the source cannot be taken at all (an archive that cannot be read,
+    // or that leads outside itself); the run does not start.
+    std::optional<std::string> refused;
 };
 
 // Where the images of a run come from. A run takes them from one source and

@@ -2,6 +2,7 @@
 // Moving or copying each image to its new name, and removing the sources.
 #include "FileTransfer.h"
 #include "EarlierRun.h"
+#include "source/ArchiveSource.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
@@ -35,10 +37,11 @@ public:
     {
     }
 
-    // Transfers every record's file, in order. False when it stopped at a
-    // file that could not be transferred (the error has been shown); the
-    // records after it are left alone.
-    bool TransferFiles(RunFeedback& feedback);
+    // Transfers every record's file, in order, those from archives after
+    // the others, in each archive's order. False when it stopped at a file
+    // that could not be transferred (the error has been shown); the records
+    // after it are left alone.
+    bool TransferFiles(const SourceCleanupList& cleanups, RunFeedback& feedback);
 
     // With the delete-source option, after a completed transfer: deletes the
     // DICOMDIR and the source entries and shows the final status text. False
@@ -55,16 +58,31 @@ private:
     // Notes that the image at `index` could not be transferred, and why (the
     // system's last error), for the user to act on.
     void NoteFailure(std::size_t index);
+    // Copies the images of the archive `cleanup` names out of it, in one
+    // pass, into `transfers`; false when the run stops (the error has been
+    // shown).
+    bool CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t source, platform::DurableTransfers& transfers,
+                         RunFeedback& feedback);
+    // Shows the status of the next image transferred or skipped.
+    void ShowProgress(RunFeedback& feedback);
+    // After the transfer of the image at `index` was made: names the group
+    // when it is full. False when the run stops.
+    bool Made(std::size_t index, platform::DurableTransfers& transfers, RunFeedback& feedback);
+    // Notes that the image at `index` could not be transferred, names the
+    // copies made before it, and shows the error.
+    void StopAt(std::size_t index, platform::DurableTransfers& transfers, RunFeedback& feedback);
     // Names the copies waiting in `transfers`; when one cannot be, shows the
-    // error for its image and returns false. `last` is the last record given
-    // a destination so far.
-    bool CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback);
+    // error for its image and returns false.
+    bool CommitTransfers(platform::DurableTransfers& transfers, RunFeedback& feedback);
     // Shows the error that stopped the run.
     void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(messages::kCopyError, m_result.failure); }
 
     const RunSettings& m_settings;
     const ImageList& m_images;
     TransferResult& m_result;
+    // The images transferred since the last commit, in the order made.
+    std::vector<std::size_t> m_pending;
+    std::size_t m_shown = 0; // images whose status was shown
 };
 
 void FileTransfer::NoteFailure(std::size_t index)
@@ -86,7 +104,7 @@ TransferResult Transfer(const RunSettings& settings, const ImageList& images, co
     FileTransfer transfer(settings, images, result);
     // After a transfer that stopped, the untransferred files and the DICOMDIR
     // that still describes them must stay: nothing is removed.
-    if (!transfer.TransferFiles(feedback))
+    if (!transfer.TransferFiles(cleanups, feedback))
         result.outcome = RunOutcome::TransferStopped;
     else if (!transfer.RemoveSources(cleanups, feedback))
         result.outcome = RunOutcome::SourcesNotRemoved;
@@ -103,9 +121,10 @@ bool MovesFiles(const RunSettings& settings)
            platform::IsSameFolder(settings.m_sourceFolder, settings.m_destFolder);
 }
 
-bool FileTransfer::TransferFiles(RunFeedback& feedback)
+bool FileTransfer::TransferFiles(const SourceCleanupList& cleanups, RunFeedback& feedback)
 {
     const std::size_t count = m_images.size();
+    const auto fromArchive = [&](const CImageRecord& record) { return cleanups[record.m_source].archive; };
 
     const bool moveMode = MovesFiles(m_settings);
     // Copies read each file whole, one after the other: the files a few
@@ -113,8 +132,8 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
     // reads overlap instead of waiting one by one. (A move only renames.) A
     // file whose header read took it in whole is in memory already.
     const std::size_t readAhead = moveMode ? 0 : kCopyReadAhead;
-    auto askAhead = [](const CImageRecord& record) {
-        if (!record.m_headReadWhole && !record.m_done && !record.m_duplicate)
+    auto askAhead = [&](const CImageRecord& record) {
+        if (!record.m_headReadWhole && !record.m_done && !record.m_duplicate && !fromArchive(record))
             platform::HintWillCopy(record.m_sourcePath);
     };
     for (std::size_t i = 0; i < std::min(readAhead, count); ++i)
@@ -127,16 +146,14 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
         const CImageRecord& record = m_images[i];
         if (readAhead > 0 && i + readAhead < count)
             askAhead(m_images[i + readAhead]);
-
-        char status[64];
-        std::snprintf(status, sizeof status, statustexts::kWorkingFile, static_cast<int>(i), static_cast<int>(count));
-        feedback.ShowStatus(status);
-        if (record.m_done) {
-            m_result.fates[i] = ImageFate::Done;
+        const bool skipped = record.m_done || record.m_duplicate;
+        // An archive's images follow in its own order, in one pass over it.
+        if (!skipped && fromArchive(record))
             continue;
-        }
-        if (record.m_duplicate) {
-            m_result.fates[i] = ImageFate::Duplicate;
+
+        ShowProgress(feedback);
+        if (skipped) {
+            m_result.fates[i] = record.m_done ? ImageFate::Done : ImageFate::Duplicate;
             continue;
         }
 
@@ -146,30 +163,24 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
             if (attributes && attributes->readOnly)
                 platform::SetReadOnly(record.m_sourcePath, false);
             // A rename must not overtake the copies that still wait for their names.
-            if (transfers.MustCommitBeforeMove(record.m_sourcePath) && !CommitTransfers(transfers, i, feedback))
+            if (transfers.MustCommitBeforeMove(record.m_sourcePath) && !CommitTransfers(transfers, feedback))
                 return false;
             transferred = transfers.Move(record.m_sourcePath, record.m_destPath, i);
         }
         if (!transferred)
             transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i);
-        if (transferred) {
-            m_result.fates[i] = ImageFate::Transferred;
-            if (transfers.GroupFull() && !CommitTransfers(transfers, i, feedback))
-                return false;
-            continue;
-        }
-
-        // This image cannot be transferred; the ones before it are, first.
-        NoteFailure(i);
-        if (!CommitTransfers(transfers, i, feedback))
+        if (!transferred) {
+            StopAt(i, transfers, feedback);
             return false;
-        // The names given become durable, and the sources moved across file
-        // systems go; the run has failed whatever this flush reports.
-        (void)transfers.Flush();
-        ShowFailure(feedback);
-        return false;
+        }
+        if (!Made(i, transfers, feedback))
+            return false;
     }
-    if (!CommitTransfers(transfers, count - 1, feedback))
+    for (std::size_t source = 0; source < cleanups.size(); ++source)
+        if (cleanups[source].archive &&
+            !CopyFromArchive(cleanups[source], static_cast<std::uint32_t>(source), transfers, feedback))
+            return false;
+    if (!CommitTransfers(transfers, feedback))
         return false;
     // What was copied or renamed reaches the disk before the run reports
     // success, and before anything is removed from the source. When the disk
@@ -184,16 +195,103 @@ bool FileTransfer::TransferFiles(RunFeedback& feedback)
     return true;
 }
 
-bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, std::size_t last, RunFeedback& feedback)
+void FileTransfer::ShowProgress(RunFeedback& feedback)
 {
-    if (transfers.Commit())
+    char status[64];
+    std::snprintf(status, sizeof status, statustexts::kWorkingFile, static_cast<int>(m_shown++),
+                  static_cast<int>(m_images.size()));
+    feedback.ShowStatus(status);
+}
+
+bool FileTransfer::Made(std::size_t index, platform::DurableTransfers& transfers, RunFeedback& feedback)
+{
+    m_result.fates[index] = ImageFate::Transferred;
+    m_pending.push_back(index);
+    return !transfers.GroupFull() || CommitTransfers(transfers, feedback);
+}
+
+void FileTransfer::StopAt(std::size_t index, platform::DurableTransfers& transfers, RunFeedback& feedback)
+{
+    // This image cannot be transferred; the ones before it are, first.
+    NoteFailure(index);
+    if (!CommitTransfers(transfers, feedback)) {
+        m_result.fates[index] = ImageFate::NotReached; // the run stopped before it
+        return;
+    }
+    // The names given become durable, and the sources moved across file
+    // systems go; the run has failed whatever this flush reports.
+    (void)transfers.Flush();
+    ShowFailure(feedback);
+}
+
+bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t source,
+                                   platform::DurableTransfers& transfers, RunFeedback& feedback)
+{
+    std::unordered_map<std::string, std::size_t> wanted;
+    for (std::size_t index = 0; index < m_images.size(); ++index) {
+        const CImageRecord& image = m_images[index];
+        if (image.m_source == source && !image.m_done && !image.m_duplicate)
+            wanted.emplace(EntryPathOf(cleanup.folder, image.m_sourcePath), index);
+    }
+    if (wanted.empty())
         return true;
+    bool stopped = false;
+    std::string error;
+    const bool read = ReadArchiveEntries(
+        cleanup.folder, wanted,
+        [&](std::size_t index, ArchiveReader& reader, const ArchiveEntry& entry) {
+            ShowProgress(feedback);
+            std::string block;
+            const auto next = [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
+                block.clear();
+                if (!reader.Read(size, block)) {
+                    platform::SetLastErrorText(reader.Error());
+                    return -1;
+                }
+                std::copy(block.begin(), block.end(), buffer);
+                return static_cast<std::ptrdiff_t>(block.size());
+            };
+            if (!transfers.CopyStream(next, entry.modified, m_images[index].m_destPath, index)) {
+                StopAt(index, transfers, feedback);
+                stopped = true;
+                return false;
+            }
+            wanted.erase(entry.path);
+            if (!Made(index, transfers, feedback)) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (stopped)
+        return false;
+    if (read && wanted.empty())
+        return true;
+    // The archive ended, or broke, before every image was read from it.
+    const std::size_t first = wanted.empty() ? 0 : std::min_element(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
+                                                     return a.second < b.second;
+                                                 })->second;
+    platform::SetLastErrorText(error.empty() ? "the entry is no longer in the archive" : error);
+    StopAt(first, transfers, feedback);
+    return false;
+}
+
+bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, RunFeedback& feedback)
+{
+    if (transfers.Commit()) {
+        m_pending.clear();
+        return true;
+    }
     // The transfer stops at the image that could not be given its name; the
-    // images after it, up to `last`, are neither named nor transferred.
+    // images made after it are neither named nor transferred.
     const std::size_t failed = transfers.FailedItem();
+    const auto at = std::find(m_pending.begin(), m_pending.end(), failed);
+    if (at != m_pending.end())
+        for (auto later = at + 1; later != m_pending.end(); ++later)
+            m_result.fates[*later] = ImageFate::NotReached;
+    m_pending.clear();
     NoteFailure(failed);
-    for (std::size_t i = failed + 1; i <= last; ++i)
-        m_result.fates[i] = ImageFate::NotReached;
     (void)transfers.Flush(); // as for any other stop
     ShowFailure(feedback);
     return false;
@@ -216,6 +314,9 @@ bool FileTransfer::RemoveSources(const SourceCleanupList& cleanups, RunFeedback&
 
 bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t source) const
 {
+    // Nothing comes out of an archive but copies.
+    if (cleanup.archive)
+        return true;
     bool failed = false;
     if (!cleanup.dicomDir.empty() && !platform::RemoveFile(cleanup.dicomDir))
         failed = true;

@@ -46,6 +46,9 @@ struct SourceCleanup
     // Found by a scan: instead of whole entries, only the folders that the
     // images leave empty are removed.
     bool scanned = false;
+    // `folder` is a disc image or a zip: its images are copied in another
+    // pass over it, and nothing of it is ever removed.
+    bool archive = false;
 };
 using SourceCleanupList = std::vector<SourceCleanup>;
 

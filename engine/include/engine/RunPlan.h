@@ -85,6 +85,8 @@ struct RunPlan
     std::optional<Clash> firstClash; // when any destination is taken
     std::vector<IdentityConflict> conflicts;
     RunCount count; // `transferred`: how many the run would transfer
+    // Why a source cannot be read at all; the run does not start.
+    std::optional<std::string> refused;
 
     // How many transfers have the mark.
     std::size_t CountCollisions() const;
