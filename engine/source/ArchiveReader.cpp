@@ -110,10 +110,11 @@ struct ArchiveFree
 // NSR02 or NSR03), for the message about an image that is not ISO 9660.
 bool LooksLikeUdf(Input& input)
 {
-    constexpr std::uint64_t kFirstDescriptor = 16 * 2048;
+    constexpr std::uint64_t kSector = 2048;
+    constexpr std::uint64_t kFirstDescriptor = 16 * kSector;
     std::string descriptor;
     for (std::uint64_t k = 0; k < 8; ++k) {
-        if (!input.ReadRange(kFirstDescriptor + k * 2048, 6, descriptor))
+        if (!input.ReadRange(kFirstDescriptor + k * kSector, 6, descriptor))
             return false;
         if (descriptor.compare(1, 5, "NSR02") == 0 || descriptor.compare(1, 5, "NSR03") == 0)
             return true;
