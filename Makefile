@@ -77,8 +77,8 @@ bench:
 
 # Vantrel for Windows, cross-built with MinGW-w64 into $(WIN_BUILD_DIR):
 # cli/vantrel-cli.exe, ui/vantrel.exe, Vantrel-<version>-win64.zip and
-# Vantrel-<version>-setup.exe. The first build on a machine also builds DCMTK and
-# GoogleTest for Windows, cached in ${VANTREL_CACHE:-/var/cache/vantrel}.
+# Vantrel-<version>-setup.exe. The first build on a machine also builds DCMTK,
+# libarchive and GoogleTest for Windows, cached in ${VANTREL_CACHE:-/var/cache/vantrel}.
 windows:
 	sh scripts/windows-deps.sh
 	cmake -S . -B $(WIN_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \

@@ -75,6 +75,10 @@ bool WarnOfDestination(const engine::DestinationCheck& check, const std::string&
 int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const char* program, bool showCount,
               std::FILE* out, std::FILE* err)
 {
+    if (run.refused) {
+        platform::WriteText(err, std::string(program) + ": " + *run.refused + "\n");
+        return kExitUsage;
+    }
     const std::vector<engine::PlannedTransfer>& plan = run.transfers;
     std::size_t tooLong = 0;
     // What an earlier run did is not planned again.
@@ -157,6 +161,12 @@ public:
             details);
     }
 
+    void ShowSourceRefused(const std::string& reason) override
+    {
+        Finish();
+        platform::WriteText(m_err, std::string(m_program) + ": " + reason + "\nNothing was copied.\n");
+    }
+
     void ShowCount(const engine::RunCount& count) override
     {
         if (!m_showCount)
@@ -189,11 +199,17 @@ private:
     bool m_watching = false;
 };
 
-// Whether `source` is a folder; else says what it is instead.
+// Whether `source` is a folder, or a file to read as an archive; else says
+// what it is instead.
 bool CheckSourceFolder(const std::string& source, const char* program, std::FILE* err)
 {
     switch (platform::GetFileKind(source, true)) {
     case platform::FileKind::Directory: return true;
+    case platform::FileKind::Regular:
+        if (engine::RenameService::IsArchive(source))
+            return true;
+        platform::WriteText(err, std::string(program) + ": source folder " + Quoted(source) + " is not a folder.\n");
+        return false;
     case platform::FileKind::Missing:
         platform::WriteText(err, std::string(program) + ": source folder " + Quoted(source) + " does not exist.\n");
         return false;
@@ -211,6 +227,7 @@ int ExitStatusOf(engine::RunOutcome outcome)
     case engine::RunOutcome::NotStarted: return kExitTransferStopped;
     case engine::RunOutcome::TransferStopped: return kExitTransferStopped;
     case engine::RunOutcome::SourcesNotRemoved: return kExitNotRemoved;
+    case engine::RunOutcome::SourceRefused: return kExitUsage;
     }
     return kExitTransferStopped;
 }
@@ -252,9 +269,24 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
     // is told which it is.
     std::vector<std::string> sources{options.source};
     sources.insert(sources.end(), options.moreSources.begin(), options.moreSources.end());
-    for (const std::string& source : sources)
+    for (const std::string& source : sources) {
         if (!CheckSourceFolder(source, program, err))
             return kExitUsage;
+        // Only copies come out of a disc image or a zip.
+        if (engine::RenameService::IsArchive(source)) {
+            if (options.deleteSource) {
+                platform::WriteText(err, std::string(program) + ": " + Quoted(source) +
+                                             " is an archive: its images can only be copied, so --delete-source "
+                                             "is refused.\n");
+                return kExitUsage;
+            }
+            if (options.destination == source) {
+                platform::WriteText(err, std::string(program) + ": " + Quoted(source) +
+                                             " is an archive: give a DESTINATION folder for its images.\n");
+                return kExitUsage;
+            }
+        }
+    }
     RunSettings settings;
     settings.m_sourceFolder = options.source;
     settings.m_destFolder = options.destination;

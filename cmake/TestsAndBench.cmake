@@ -13,22 +13,26 @@ set_property(CACHE VANTREL_BUILD_TESTS VANTREL_BUILD_BENCH PROPERTY STRINGS AUTO
 
 set(VANTREL_TESTS_ENABLED OFF)
 if(VANTREL_BUILD_TESTS STREQUAL "AUTO" OR VANTREL_BUILD_TESTS)
-    # The tools that configuring the suite needs: GoogleTest, and on Linux
-    # Debian's Python (the one that sees python3-pydicom) for the
-    # reliability suites and Debian's own checkers of the packaging files.
+    # The tools that configuring the suite needs: GoogleTest; python3 and
+    # genisoimage, which make the archive tests' zip files and disc images on
+    # the build machine (for the Windows build too); and on Linux Debian's
+    # Python (the one that sees python3-pydicom) for the reliability suites
+    # and Debian's own checkers of the packaging files.
     # scripts/install-deps.sh --test installs each of them.
     set(missing "")
     find_package(GTest QUIET)
     if(NOT GTest_FOUND)
         list(APPEND missing "GoogleTest (libgtest-dev)")
     endif()
+    macro(vantrel_test_program variable program package)
+        find_program(${variable} ${program})
+        if(NOT ${variable})
+            list(APPEND missing "${program} (${package})")
+        endif()
+    endmacro()
+    vantrel_test_program(FIXTURE_PYTHON python3 python3)
+    vantrel_test_program(GENISOIMAGE genisoimage genisoimage)
     if(NOT WIN32)
-        macro(vantrel_test_program variable program package)
-            find_program(${variable} ${program})
-            if(NOT ${variable})
-                list(APPEND missing "${program} (${package})")
-            endif()
-        endmacro()
         find_program(RELIABILITY_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
         vantrel_test_program(RELIABILITY_PYTHON python3 python3)
         vantrel_test_program(DESKTOP_FILE_VALIDATE desktop-file-validate desktop-file-utils)

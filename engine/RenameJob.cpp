@@ -146,6 +146,7 @@ void CRenameJob::Prepare(const RunSettings& settings)
             m_count.notListed = m_count.notListed.value_or(0) + *walked.notListed;
         if (walked.refused && !m_refusal)
             m_refusal = std::move(walked.refused);
+        m_digests.merge(walked.digests);
         m_cleanups.push_back(SourceCleanup{one.m_sourceFolder, walked.scanned ? std::string() : one.m_dicomDirPath,
                                            std::move(walked.sourceEntries), walked.scanned, walked.archive});
     }
@@ -170,10 +171,31 @@ void CRenameJob::Prepare(const RunSettings& settings)
         }
         std::string().swap(names[index]); // a million names need not be held twice
     }
-    FindCopiedImages(m_images, destination);
+    DigestTakenArchiveImages(destination);
+    FindCopiedImages(m_images, destination, m_digests);
     if (m_settings.m_skipIdentical)
-        m_conflicts = FindDuplicates(m_images, destination);
+        m_conflicts = FindDuplicates(m_images, destination, m_digests);
     FindClashes(destination);
+}
+
+void CRenameJob::DigestTakenArchiveImages(const DestinationNames& destination)
+{
+    for (std::size_t source = 0; source < m_cleanups.size(); ++source) {
+        if (!m_cleanups[source].archive)
+            continue;
+        std::vector<const CImageRecord*> taken;
+        for (const CImageRecord& image : m_images)
+            if (image.m_source == source && !image.m_done && !image.m_sourceMissing &&
+                m_digests.count(image.m_sourcePath) == 0 &&
+                destination.Has(NameInFolder(destination.Folder(), image.m_destPath)))
+                taken.push_back(&image);
+        if (taken.empty())
+            continue;
+        // An archive that fails now leaves those images undigested: their
+        // names stay taken, and the run does not start.
+        std::string error;
+        m_digests.merge(DigestArchiveImages(m_cleanups[source].folder, taken, error));
+    }
 }
 
 void CRenameJob::FindClashes(const DestinationNames& destination)
@@ -279,14 +301,12 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
         feedback.ShowWarning(warning.text, warning.details);
     for (const auto& [index, message] : m_headerProblems)
         feedback.ShowWarning(ImageSource::HeaderProblemText(m_images[index].m_sourcePath, message), std::string());
-    RunCount count = CountImages();
     if (m_refusal) {
         // Nothing of it can be trusted: not even the images it did show.
-        feedback.ShowError(*m_refusal, std::string());
-        count.transferred = 0;
-        feedback.ShowCount(count);
+        feedback.ShowSourceRefused(*m_refusal);
         return RunOutcome::SourceRefused;
     }
+    RunCount count = CountImages();
     if (m_images.empty()) {
         // Nothing to transfer is not success: the DICOMDIR could not be read
         // or names no image, and removing the sources would lose the set.
@@ -337,6 +357,7 @@ void CRenameJob::ClearLists()
     m_conflicts.clear();
     m_count = RunCount();
     m_refusal.reset();
+    m_digests.clear();
     m_warnings.clear();
     m_headerProblems.clear();
     m_headerProblems.shrink_to_fit();

@@ -82,6 +82,9 @@ private:
     engine::WalkResult WalkSource(const RunSettings& source, const engine::DestinationNames& destination) const;
     // How many images Prepare found, and what the run would do with them.
     engine::RunCount CountImages() const;
+    // The digests of the images from archives whose names are taken in the
+    // destination, which tell whether an earlier run copied them there.
+    void DigestTakenArchiveImages(const engine::DestinationNames& destination);
     // Notes each record whose destination is taken by an earlier record or
     // by an entry of `destination`, and the first such clash.
     void FindClashes(const engine::DestinationNames& destination);
@@ -107,4 +110,6 @@ private:
     engine::RunCount m_count;
     // Why a source cannot be read at all.
     std::optional<std::string> m_refusal;
+    // The digests of images read from archives, by source path.
+    engine::DigestsByPath m_digests;
 };

@@ -61,6 +61,11 @@ std::string RenameService::FindUnreadableDicomDir(const std::string& folder, std
     return std::string();
 }
 
+bool RenameService::IsArchive(const std::string& path)
+{
+    return IsArchiveSource(path) && LooksLikeArchive(path);
+}
+
 bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 {
     // An archive holds its DICOMDIR inside, and is read whole by the walk.

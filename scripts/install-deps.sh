@@ -8,18 +8,20 @@
 #   scripts/install-deps.sh --package  also what the Debian package needs
 set -eu
 
-# Building and running: the compiler, CMake, DCMTK and Qt 6 (whose CMake
-# files want OpenGL's headers). Nothing that only tests need.
-packages="build-essential cmake libdcmtk-dev qt6-base-dev libgl-dev"
+# Building and running: the compiler, CMake, DCMTK, libarchive, zlib, OpenSSL's
+# libcrypto (SHA-256) and Qt 6
+# (whose CMake files want OpenGL's headers). Nothing that only tests need.
+packages="build-essential cmake libdcmtk-dev libarchive-dev zlib1g-dev libssl-dev qt6-base-dev libgl-dev"
 for arg in "$@"; do
     case "$arg" in
-        # Configuring the tests needs GoogleTest, python3 and the packaging
-        # checkers (desktop-file-utils, appstream, man-db); running them, DCMTK's
+        # Configuring the tests needs GoogleTest, python3, genisoimage (the
+        # archive tests' disc images) and the packaging checkers
+        # (desktop-file-utils, appstream, man-db); running them, DCMTK's
         # tools, pydicom's files, an X server with xdotool, ImageMagick and the
         # X utilities for the real-window tests, the Clang tools, FUSE's FAT
         # and locale sources; FUSE 3 and the ext4, XFS and btrfs tools for
         # the power-cut suite.
-        --test)    packages="$packages libgtest-dev python3 python3-pydicom dcmtk
+        --test)    packages="$packages libgtest-dev python3 python3-pydicom dcmtk genisoimage
                                 desktop-file-utils appstream man-db file locales
                                 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
                                 clang clang-format clang-tidy libclang-rt-14-dev

@@ -272,8 +272,7 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& p
         return nullptr;
     if (!fastreaders::Enabled())
         m_fileStart.clear();
-    std::unique_ptr<DcmDataset> dataset =
-        ParseRead(withDate, readWhole, true, [&] { return LoadWholeDataset(path); });
+    std::unique_ptr<DcmDataset> dataset = ParseRead(withDate, readWhole, true, [&] { return LoadWholeDataset(path); });
     return KeepIfImage(std::move(dataset), kind);
 }
 

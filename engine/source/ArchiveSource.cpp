@@ -86,10 +86,8 @@ public:
     bool HasDicomDir() const { return m_dicomDir.has_value(); }
 
 private:
-    void Refuse(const std::string& why)
-    {
-        m_result.refused = "The archive " + m_settings.m_sourceFolder + " cannot be read: " + why;
-    }
+    // The archive cannot be read at all: `why` says what fails.
+    void Refuse(const std::string& why) { m_result.refused = why; }
     static void AddImage(const EntryFound& found, WalkResult& to);
     // With the check of the DICOMDIR: warns of images it does not list and
     // of records whose identity is not their file's.
@@ -119,7 +117,8 @@ bool ArchiveWalk::ReadEntries()
         ArchiveEntry entry;
         while (reader.Next(entry)) {
             if (entry.climbsOut) {
-                Refuse("its entry " + entry.path + " leads outside it.");
+                Refuse("The archive " + m_settings.m_sourceFolder + " is refused: its entry " + entry.path +
+                       " leads outside it.");
                 ok = false;
                 return;
             }
@@ -128,27 +127,35 @@ bool ArchiveWalk::ReadEntries()
             std::string head;
             if (fileset::MatchKey(entry.path) == "DICOMDIR") {
                 if (entry.size > kMaxDicomDirBytes || !reader.Read(kMaxDicomDirBytes, head)) {
-                    Refuse(entry.size > kMaxDicomDirBytes ? "its DICOMDIR is too large." : reader.Error());
+                    Refuse(entry.size > kMaxDicomDirBytes
+                               ? "The DICOMDIR of the archive " + m_settings.m_sourceFolder + " is too large."
+                               : reader.Error());
                     ok = false;
                     return;
                 }
                 m_dicomDir = std::move(head);
                 continue;
             }
-            if (!reader.Read(NamingHeaderReader::HeadBytes(), head)) {
-                Refuse(entry.path + ": " + reader.Error());
+            // Duplicates are told by digests of the whole entry: then it is
+            // read whole now, and parsed from memory.
+            const bool digest = m_settings.m_skipIdentical;
+            if (!reader.Read(digest ? std::size_t(-1) : NamingHeaderReader::HeadBytes(), head)) {
+                Refuse(reader.Error());
                 ok = false;
                 return;
             }
-            const bool wholeFile = head.size() >= entry.size;
+            const bool wholeFile = digest || head.size() >= entry.size;
+            const std::string sourcePath = SourcePathOf(m_settings.m_sourceFolder, entry.path);
+            if (digest)
+                m_result.digests.emplace(sourcePath, DigestBytes(head));
             EntryFound found;
             found.path = entry.path;
-            found.image.m_sourcePath = SourcePathOf(m_settings.m_sourceFolder, entry.path);
+            found.image.m_sourcePath = sourcePath;
             const ToolkitErrorScope toolkitErrors;
             FileStartKind kind = FileStartKind::NotDicom;
             bool restRead = true;
-            const std::unique_ptr<DcmDataset> dataset = headers.ParseIfDicom(
-                std::move(head), wholeFile, m_settings.m_useDate, kind, [&](std::string& bytes) {
+            const std::unique_ptr<DcmDataset> dataset =
+                headers.ParseIfDicom(std::move(head), wholeFile, m_settings.m_useDate, kind, [&](std::string& bytes) {
                     restRead = reader.ReadRest([&](const char* data, std::size_t size) {
                         bytes.append(data, size);
                         return true;
@@ -156,7 +163,7 @@ bool ArchiveWalk::ReadEntries()
                     return restRead;
                 });
             if (!restRead) {
-                Refuse(entry.path + ": " + reader.Error());
+                Refuse(reader.Error());
                 ok = false;
                 return;
             }
@@ -264,8 +271,8 @@ void ArchiveWalk::CheckDicomDir(const std::vector<char>& listed, const std::vect
         const CImageRecord& image = m_entries[listedEntries[index]].image;
         if (!image.m_instanceUid.empty() && *(*uids)[index] != image.m_instanceUid)
             m_result.warnings.push_back({"The DICOMDIR lists " + image.m_sourcePath + " as the image " +
-                                             *(*uids)[index] + ", but the file holds the image " +
-                                             image.m_instanceUid + ".",
+                                             *(*uids)[index] + ", but the file holds the image " + image.m_instanceUid +
+                                             ".",
                                          std::string()});
     }
 }
@@ -275,6 +282,18 @@ void ArchiveWalk::CheckDicomDir(const std::vector<char>& listed, const std::vect
 bool IsArchiveSource(const std::string& path)
 {
     return platform::GetFileKind(path, true) == platform::FileKind::Regular;
+}
+
+bool LooksLikeArchive(const std::string& path)
+{
+    std::string extension = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (extension == ".iso" || extension == ".zip")
+        return true;
+    ArchiveReader reader;
+    std::string error;
+    return reader.Open(path, error);
 }
 
 std::string EntryPathOf(const std::string& archive, const std::string& sourcePath)
@@ -310,6 +329,26 @@ WalkResult ArchiveSource::Walk(const RunSettings& settings) const
         break;
     }
     return result;
+}
+
+DigestsByPath DigestArchiveImages(const std::string& archive, const std::vector<const CImageRecord*>& images,
+                                  std::string& error)
+{
+    std::unordered_map<std::string, std::size_t> wanted;
+    for (std::size_t index = 0; index < images.size(); ++index)
+        wanted.emplace(EntryPathOf(archive, images[index]->m_sourcePath), index);
+    DigestsByPath digests;
+    ReadArchiveEntries(
+        archive, wanted,
+        [&](std::size_t index, ArchiveReader& reader, const ArchiveEntry&) {
+            std::string bytes;
+            if (!reader.Read(std::size_t(-1), bytes))
+                return false;
+            digests.emplace(images[index]->m_sourcePath, DigestBytes(bytes));
+            return true;
+        },
+        error);
+    return digests;
 }
 
 bool ReadArchiveEntries(const std::string& archive, const std::unordered_map<std::string, std::size_t>& wanted,

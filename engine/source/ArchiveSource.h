@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -30,9 +31,18 @@ public:
 // a regular file (or a link to one).
 bool IsArchiveSource(const std::string& path);
 
+// Whether the file at `path` opens as a disc image or a zip, or is named
+// like one.
+bool LooksLikeArchive(const std::string& path);
+
 // The path of the entry, inside the archive at `archive`, of an image whose
 // source path ArchiveSource made.
 std::string EntryPathOf(const std::string& archive, const std::string& sourcePath);
+
+// The digests of the images of `images` that come from the archive at
+// `archive`, read in one more pass over it.
+DigestsByPath DigestArchiveImages(const std::string& archive, const std::vector<const CImageRecord*>& images,
+                                  std::string& error);
 
 // One more pass over the archive at `archive`: `take` is called for each
 // entry whose path is a key of `wanted`, with the key's value, the reader

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ImageRecord.h"
+#include "transfer/ImageContents.h"
 
 #include "engine/RunFeedback.h"
 #include "engine/RunSettings.h"
@@ -36,6 +37,9 @@ struct WalkResult
     // Read from a disc image or a zip: only copies come out of it, made by
     // another pass over the archive.
     bool archive = false;
+    // The digests of the images read from an archive, where the run will
+    // compare them with other files (with the skip-identical option).
+    DigestsByPath digests;
     // Why the source cannot be taken at all (an archive that cannot be read,
     // or that leads outside itself); the run does not start.
     std::optional<std::string> refused;

@@ -20,27 +20,6 @@ namespace engine {
 
 namespace {
 
-// Enough of a file's start to hold any file meta group seen in practice.
-constexpr std::size_t kMetaBytes = std::size_t(64) << 10;
-
-std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, std::size_t count)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = count; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// The value representations whose length takes four bytes, after two reserved.
-bool HasLongLength(const std::string& bytes, std::size_t at)
-{
-    const std::string vr = bytes.substr(at, 2);
-    for (const char* longForm : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "UC", "UN", "UR", "UT"})
-        if (vr == longForm)
-            return true;
-    return false;
-}
-
 // The SOP Instance UID of each regular, not hidden file of the destination
 // folder, read several at once; files that hold none are left out.
 std::unordered_map<std::string, std::string> DestinationIdentities(const DestinationNames& destination)
@@ -75,36 +54,20 @@ std::unordered_map<std::string, std::string> DestinationIdentities(const Destina
 
 } // namespace
 
-std::uint64_t DataSetOffset(const std::string& fileStart)
+std::vector<IdentityConflict> FindDuplicates(ImageList& images, const DestinationNames& destination,
+                                             const DigestsByPath& digests)
 {
-    constexpr std::size_t kPreamble = 128;
-    if (fileStart.size() < kPreamble + 4 || fileStart.compare(kPreamble, 4, "DICM") != 0)
-        return 0;
-    // The file meta group is always in explicit VR little endian.
-    std::size_t at = kPreamble + 4;
-    while (fileStart.size() >= at + 8 && LittleEndian(fileStart, at, 2) == 0x0002) {
-        if (HasLongLength(fileStart, at + 4)) {
-            if (fileStart.size() < at + 12)
-                break;
-            at += 12 + LittleEndian(fileStart, at + 8, 4);
-        } else {
-            at += 8 + LittleEndian(fileStart, at + 6, 2);
-        }
-    }
-    return at;
-}
-
-bool SameDataSet(const std::string& a, const std::string& b)
-{
-    std::string startA;
-    std::string startB;
-    if (!platform::ReadFileStart(a, kMetaBytes, startA) || !platform::ReadFileStart(b, kMetaBytes, startB))
-        return false;
-    return platform::SameFileContents(a, b, DataSetOffset(startA), DataSetOffset(startB));
-}
-
-std::vector<IdentityConflict> FindDuplicates(ImageList& images, const DestinationNames& destination)
-{
+    // Two files side by side are compared byte for byte; where one lies in
+    // an archive, by the digests of the data sets.
+    const auto sameDataSet = [&](const std::string& source, const std::string& twin) {
+        const auto mine = digests.find(source);
+        const auto theirs = digests.find(twin);
+        if (mine == digests.end() && theirs == digests.end())
+            return platform::IsSameFile(source, twin) || SameDataSet(source, twin);
+        const std::optional<ContentDigests> a = mine != digests.end() ? mine->second : DigestFile(source);
+        const std::optional<ContentDigests> b = theirs != digests.end() ? theirs->second : DigestFile(twin);
+        return a && b && a->dataSet == b->dataSet;
+    };
     const std::unordered_map<std::string, std::string> inDestination = DestinationIdentities(destination);
     std::unordered_map<std::string, std::size_t> firstInRun;
     std::vector<IdentityConflict> conflicts;
@@ -124,7 +87,7 @@ std::vector<IdentityConflict> FindDuplicates(ImageList& images, const Destinatio
             firstInRun.emplace(image.m_instanceUid, index);
             continue;
         }
-        if (platform::IsSameFile(image.m_sourcePath, twin) || SameDataSet(image.m_sourcePath, twin)) {
+        if (sameDataSet(image.m_sourcePath, twin)) {
             image.m_duplicate = true;
             image.m_destPath = std::move(twinDestination);
         } else {

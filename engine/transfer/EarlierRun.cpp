@@ -108,13 +108,19 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
     }
 }
 
-void FindCopiedImages(ImageList& images, const DestinationNames& destination)
+void FindCopiedImages(ImageList& images, const DestinationNames& destination, const DigestsByPath& digests)
 {
     for (CImageRecord& image : images) {
         if (image.m_done || image.m_sourceMissing ||
             !destination.Has(NameInFolder(destination.Folder(), image.m_destPath)))
             continue;
-        image.m_done = platform::SameFileContents(image.m_sourcePath, image.m_destPath);
+        const auto digest = digests.find(image.m_sourcePath);
+        if (digest == digests.end()) {
+            image.m_done = platform::SameFileContents(image.m_sourcePath, image.m_destPath);
+        } else {
+            const std::optional<ContentDigests> there = DigestFile(image.m_destPath);
+            image.m_done = there && there->file == digest->second.file;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include "ImageContents.h"
 #include "ImageRecord.h"
 
 #include "engine/RunSettings.h"
@@ -48,8 +49,9 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
 
 // Each image whose source is there and whose destination name (m_destPath)
 // already holds a file with the same bytes is done: copied, or moved across
-// file systems up to the removal of its source.
-void FindCopiedImages(ImageList& images, const DestinationNames& destination);
+// file systems up to the removal of its source. An image read from an
+// archive is compared by its digest in `digests`, if it has one there.
+void FindCopiedImages(ImageList& images, const DestinationNames& destination, const DigestsByPath& digests);
 
 // The name of `path`, a path in `folder` as JoinPath made it.
 std::string NameInFolder(const std::string& folder, const std::string& path);

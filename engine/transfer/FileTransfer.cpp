@@ -269,9 +269,10 @@ bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t s
     if (read && wanted.empty())
         return true;
     // The archive ended, or broke, before every image was read from it.
-    const std::size_t first = wanted.empty() ? 0 : std::min_element(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
-                                                     return a.second < b.second;
-                                                 })->second;
+    const std::size_t first =
+        wanted.empty() ? 0 : std::min_element(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
+                                 return a.second < b.second;
+                             })->second;
     platform::SetLastErrorText(error.empty() ? "the entry is no longer in the archive" : error);
     StopAt(first, transfers, feedback);
     return false;

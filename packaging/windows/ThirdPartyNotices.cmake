@@ -1,15 +1,18 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # THIRD-PARTY-NOTICES.txt: the programs are linked statically, so they carry
-# the toolkit, zlib and the MinGW-w64 runtime, whose licences ask that their
-# notices go with every copy. Each notice is the text its own package
+# the toolkit, libarchive, zlib and the MinGW-w64 runtime, whose licences ask
+# that their notices go with every copy. Each notice is the text its own package
 # installs, found where the cross build took the library from.
 #   vantrel_third_party_notices(<output file>)
 function(vantrel_third_party_notices output)
     get_filename_component(dcmtk_prefix "${DCMTK_DIR}/.." ABSOLUTE)
+    get_filename_component(libarchive_prefix "${LibArchive_INCLUDE_DIR}/.." ABSOLUTE)
     set(notices
         "DCMTK ${DCMTK_VERSION} (DICOM toolkit)"
         "${dcmtk_prefix}/share/doc/dcmtk-${DCMTK_VERSION}/COPYRIGHT"
-        "zlib (compression, used by the toolkit)"
+        "libarchive ${LibArchive_VERSION} (reading disc images and zip files)"
+        "${libarchive_prefix}/share/doc/libarchive/COPYING"
+        "zlib (compression, used by the toolkit and libarchive)"
         "/usr/share/doc/libz-mingw-w64-dev/copyright"
         "MinGW-w64 runtime (C runtime and winpthreads)"
         "/usr/share/doc/mingw-w64-x86-64-dev/copyright")

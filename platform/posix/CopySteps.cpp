@@ -112,11 +112,12 @@ bool PublishTemporary(const std::string& temp, const std::string& to, bool failI
     return published;
 }
 
-bool OpenTemporary(const std::string& to, TemporaryCopy& copy)
+// `mode` is taken less the umask, as for any new file.
+bool OpenTemporary(const std::string& to, mode_t mode, TemporaryCopy& copy)
 {
     const std::string folder = ParentFolder(to);
 #ifdef O_TMPFILE
-    copy.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    copy.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (copy.fd)
         return true;
 #endif
@@ -128,7 +129,7 @@ bool OpenTemporary(const std::string& to, TemporaryCopy& copy)
         std::string temp = folder + "/." + BaseName(to) + suffix;
         if (temp.size() - folder.size() - 1 > NAME_MAX)
             temp = folder + "/.vantrel" + suffix;
-        copy.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        copy.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (copy.fd) {
             copy.hiddenPath = temp;
             return true;
@@ -144,6 +145,33 @@ bool OpenTemporary(const std::string& to, TemporaryCopy& copy)
 // in 0.7 s instead of 1.15 s, while starting it for each of 100,000 files of
 // 4 to 16 KiB made their copy take 7.3 s instead of 3.1 s.
 constexpr off_t kEarlyWritebackBytes = off_t(128) << 10;
+
+// The last steps of every copy, once its data is written and its times and
+// permission bits set: on disk with flushData, and a hidden temporary
+// closed, so that a write error reported only at close never reaches a
+// final name. On failure the temporary is gone.
+bool FinishTemporary(TemporaryCopy& copy, bool flushData)
+{
+    if (flushData && ::fdatasync(copy.fd.get()) != 0) {
+        DiscardTemporaryCopy(copy);
+        return false;
+    }
+    if (!copy.hiddenPath.empty() && ::close(copy.fd.release()) != 0) {
+        DiscardTemporaryCopy(copy);
+        return false;
+    }
+    return true;
+}
+
+// A large copy starts its way to the disk now rather than in the flush
+// that makes it durable, so that the disk writes while the next files are
+// copied. Small files are left to the kernel, which writes many of them
+// together: one request each costs more than it saves.
+void StartWriteback(const TemporaryCopy& copy)
+{
+    if (copy.size >= kEarlyWritebackBytes)
+        (void)::sync_file_range(copy.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 } // namespace
 
@@ -239,30 +267,49 @@ bool MakeTemporaryCopy(const std::string& from, const std::string& to, bool fail
             return Fail(EEXIST);
     }
 
-    if (!OpenTemporary(to, copy))
+    if (!OpenTemporary(to, 0600, copy))
         return false;
     if (!CopyData(in.get(), copy.fd.get(), st.st_size, copy.size)) {
         DiscardTemporaryCopy(copy);
         return false;
     }
-    // A large copy starts its way to the disk now rather than in the flush
-    // that makes it durable, so that the disk writes while the next files
-    // are copied. Small files are left to the kernel, which writes many of
-    // them together: one request each costs more than it saves.
-    if (copy.size >= kEarlyWritebackBytes)
-        (void)::sync_file_range(copy.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    StartWriteback(copy);
     ::fchmod(copy.fd.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(copy.fd.get(), times);
-    if (flushData && ::fdatasync(copy.fd.get()) != 0) {
-        DiscardTemporaryCopy(copy);
-        return false;
+    return FinishTemporary(copy, flushData);
+}
+
+bool MakeTemporaryStreamCopy(const StreamRead& read, std::int64_t modified, const std::string& to, bool failIfExists,
+                             bool flushData, TemporaryCopy& copy)
+{
+    if (failIfExists) {
+        struct stat existing
+        {};
+        if (::lstat(to.c_str(), &existing) == 0)
+            return Fail(EEXIST);
     }
-    if (!copy.hiddenPath.empty() && ::close(copy.fd.release()) != 0) {
-        DiscardTemporaryCopy(copy);
+    // Made with the bits of any new file from the start: nothing is
+    // changed after, whatever the umask and the folder's default ACL say.
+    if (!OpenTemporary(to, 0666, copy))
         return false;
+    static constexpr std::size_t kBufferSize = 1 << 17;
+    const auto buffer = std::make_unique<char[]>(kBufferSize);
+    for (;;) {
+        const std::ptrdiff_t n = read(buffer.get(), kBufferSize);
+        if (n == 0)
+            break;
+        // A failed read left its reason in errno, which the cleanup keeps.
+        if (n < 0 || !WriteAll(copy.fd.get(), buffer.get(), static_cast<std::size_t>(n))) {
+            DiscardTemporaryCopy(copy);
+            return false;
+        }
+        copy.size += n;
     }
-    return true;
+    StartWriteback(copy);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
+    ::futimens(copy.fd.get(), times);
+    return FinishTemporary(copy, flushData);
 }
 
 bool NameTemporaryCopy(TemporaryCopy& copy, const std::string& to, bool failIfExists)

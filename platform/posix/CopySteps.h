@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -104,6 +107,16 @@ struct TemporaryCopy
 // never reaches a final name. On failure nothing is left behind.
 bool MakeTemporaryCopy(const std::string& from, const std::string& to, bool failIfExists, bool flushData,
                        TemporaryCopy& copy);
+
+// What a copy from a stream reads with: up to `size` bytes into `buffer`,
+// 0 at the end, negative on an error whose reason is in errno.
+using StreamRead = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+
+// Like MakeTemporaryCopy, with the data that `read` gives, the modification
+// time `modified` (seconds since 1970) and the permission bits of any new
+// file. A failed read fails the copy, its reason kept in errno.
+bool MakeTemporaryStreamCopy(const StreamRead& read, std::int64_t modified, const std::string& to, bool failIfExists,
+                             bool flushData, TemporaryCopy& copy);
 
 // Gives the finished copy the name `to`: never replacing anything with
 // failIfExists, else replacing `to`. On failure the temporary is gone and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,9 @@ struct DurableTransfers::State
 
     bool FlushNow();
     bool Add(const std::string& from, const std::string& to, std::size_t item, bool move);
+    // Joins a copy that `make` puts into a new temporary to the group.
+    bool AddMade(const std::function<bool(posix::TemporaryCopy&)>& make, const std::string& to, std::size_t item,
+                 const std::string& source);
     void DropWaiting(std::size_t first);
 };
 
@@ -104,15 +108,21 @@ bool DurableTransfers::State::FlushNow()
 
 bool DurableTransfers::State::Add(const std::string& from, const std::string& to, std::size_t item, bool move)
 {
+    return AddMade([&](posix::TemporaryCopy& copy) { return posix::MakeTemporaryCopy(from, to, true, false, copy); },
+                   to, item, move ? from : std::string());
+}
+
+bool DurableTransfers::State::AddMade(const std::function<bool(posix::TemporaryCopy&)>& make, const std::string& to,
+                                      std::size_t item, const std::string& source)
+{
     if (waitingNames.count(to) != 0)
         return Fail(EEXIST);
     WaitingCopy entry;
-    if (!posix::MakeTemporaryCopy(from, to, true, false, entry.copy))
+    if (!make(entry.copy))
         return false;
     entry.item = item;
     entry.to = to;
-    if (move)
-        entry.source = from;
+    entry.source = source;
     waitingBytes += static_cast<std::uint64_t>(entry.copy.size);
     waitingNames.insert(to);
     waiting.push_back(std::move(entry));
@@ -145,6 +155,16 @@ DurableTransfers::~DurableTransfers()
 bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t item)
 {
     return m_state->Add(from, to, item, false);
+}
+
+bool DurableTransfers::CopyStream(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read,
+                                  std::int64_t modified, const std::string& to, std::size_t item)
+{
+    return m_state->AddMade(
+        [&](posix::TemporaryCopy& copy) {
+            return posix::MakeTemporaryStreamCopy(read, modified, to, true, false, copy);
+        },
+        to, item, std::string());
 }
 
 bool DurableTransfers::Move(const std::string& from, const std::string& to, std::size_t item)

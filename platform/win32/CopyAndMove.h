@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 // The copy and the move of one file on Windows, which the durable transfers
@@ -17,5 +20,11 @@ bool MoveFileTo(const std::string& from, const std::string& to);
 // `to` only when complete; with failIfExists an existing `to` is never
 // touched.
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
+
+// Writes a new file `to` from what `read` gives (see
+// DurableTransfers::CopyStream), built like a copy and never replacing
+// anything; its modification time is `modified` (seconds since 1970).
+bool CopyStreamTo(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read, std::int64_t modified,
+                  const std::string& to);
 
 } // namespace platform

@@ -23,6 +23,12 @@ bool DurableTransfers::Copy(const std::string& from, const std::string& to, std:
     return CopyFileTo(from, to, true);
 }
 
+bool DurableTransfers::CopyStream(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read,
+                                  std::int64_t modified, const std::string& to, std::size_t)
+{
+    return CopyStreamTo(read, modified, to);
+}
+
 bool DurableTransfers::Move(const std::string& from, const std::string& to, std::size_t)
 {
     return MoveFileTo(from, to);

@@ -185,6 +185,34 @@ void Discard(const std::wstring& path)
     ::DeleteFileW(path.c_str());
 }
 
+// Flushes the finished temporary `temp`, written through `out`, with the
+// times and attributes `finished`, and gives it the name `to`. Times and
+// attributes are set last: writing would change them again. The temporary
+// stops being hidden here, so the finished file never is. On failure the
+// temporary is gone.
+bool FinishTemporary(Handle& out, const std::wstring& temp, const std::wstring& to, FILE_BASIC_INFO finished,
+                     bool failIfExists)
+{
+    if (!::SetFileInformationByHandle(out.get(), FileBasicInfo, &finished, sizeof finished) ||
+        !::FlushFileBuffers(out.get())) {
+        KeepLastError keep;
+        out.Close();
+        Discard(temp);
+        return false;
+    }
+    // Some file systems report write errors only when the file is closed.
+    if (!out.Close()) {
+        Discard(temp);
+        return false;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (!::MoveFileExW(temp.c_str(), to.c_str(), flags)) {
+        Discard(temp);
+        return false;
+    }
+    return true;
+}
+
 // The data, times and attributes of `from` go into a hidden temporary beside
 // `to`, which is flushed to disk and only then renamed to `to`: no partial
 // file ever stands under the final name, and with failIfExists the rename
@@ -202,6 +230,12 @@ bool CopyFileImpl(const std::wstring& from, const std::wstring& to, bool failIfE
     std::wstring temp;
     if (!CreateTemporary(to, out, temp))
         return false;
+    if (!CopyData(in.get(), out.get())) {
+        KeepLastError keep;
+        out.Close();
+        Discard(temp);
+        return false;
+    }
     // The copy keeps the source's modification and access times; zero
     // leaves a time as the system set it.
     FILE_BASIC_INFO finished = info;
@@ -210,28 +244,15 @@ bool CopyFileImpl(const std::wstring& from, const std::wstring& to, bool failIfE
     finished.FileAttributes = info.FileAttributes & kCopiedAttributes;
     if (finished.FileAttributes == 0)
         finished.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    // Times and attributes are set last: writing would change them again.
-    // The temporary stops being hidden here, so the finished file never is.
-    const bool written = CopyData(in.get(), out.get()) &&
-                         ::SetFileInformationByHandle(out.get(), FileBasicInfo, &finished, sizeof finished) &&
-                         ::FlushFileBuffers(out.get());
-    if (!written) {
-        KeepLastError keep;
-        out.Close();
-        Discard(temp);
-        return false;
-    }
-    // Some file systems report write errors only when the file is closed.
-    if (!out.Close()) {
-        Discard(temp);
-        return false;
-    }
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
-    if (!::MoveFileExW(temp.c_str(), to.c_str(), flags)) {
-        Discard(temp);
-        return false;
-    }
-    return true;
+    return FinishTemporary(out, temp, to, finished, failIfExists);
+}
+
+// Seconds since 1970 as Windows counts time: 100 ns steps since 1601.
+LONGLONG FileTimeOf(std::int64_t seconds)
+{
+    constexpr LONGLONG kSecondsFrom1601To1970 = 11644473600LL;
+    constexpr LONGLONG kStepsPerSecond = 10000000LL;
+    return (seconds + kSecondsFrom1601To1970) * kStepsPerSecond;
 }
 
 } // namespace
@@ -298,6 +319,45 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
     if (source.empty() || target.empty())
         return InvalidName();
     return CopyFileImpl(source, target, failIfExists);
+}
+
+bool CopyStreamTo(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read, std::int64_t modified,
+                  const std::string& to)
+{
+    const std::wstring target = LongPath(to);
+    if (target.empty())
+        return InvalidName();
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return Fail(ERROR_FILE_EXISTS);
+    Handle out;
+    std::wstring temp;
+    if (!CreateTemporary(target, out, temp))
+        return false;
+    constexpr std::size_t kBufferSize = std::size_t(1) << 20;
+    const auto buffer = std::make_unique<char[]>(kBufferSize);
+    for (;;) {
+        const std::ptrdiff_t got = read(buffer.get(), kBufferSize);
+        if (got == 0)
+            break;
+        // A failed read left its reason as the last error, which the cleanup keeps.
+        bool written = got > 0;
+        for (std::size_t offset = 0; written && offset < static_cast<std::size_t>(got);) {
+            DWORD done = 0;
+            written = ::WriteFile(out.get(), buffer.get() + offset, static_cast<DWORD>(got - offset), &done, nullptr);
+            offset += done;
+        }
+        if (!written) {
+            KeepLastError keep;
+            out.Close();
+            Discard(temp);
+            return false;
+        }
+    }
+    // Zero leaves a time as the system set it.
+    FILE_BASIC_INFO finished{};
+    finished.LastWriteTime.QuadPart = FileTimeOf(modified);
+    finished.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return FinishTemporary(out, temp, target, finished, true);
 }
 
 bool RemoveFile(const std::string& path)
@@ -416,9 +476,33 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
     return entries;
 }
 
+namespace {
+
+// The last error that stands for a reason set with SetLastErrorText: bit 29
+// marks an error code of the application's own, which Windows never uses.
+// The text is kept per thread, as the last error is, in plain storage.
+constexpr DWORD kTextError = 0x20000000u | 0x7A7Eu;
+constexpr std::size_t kTextBytes = 512;
+thread_local char t_errorText[kTextBytes];
+
+} // namespace
+
+void SetLastErrorText(const std::string& text)
+{
+    // Cut at a character's start, so that a long text stays UTF-8.
+    std::size_t length = std::min(text.size(), kTextBytes - 1);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    text.copy(t_errorText, length);
+    t_errorText[length] = '\0';
+    ::SetLastError(kTextError);
+}
+
 std::string LastErrorText()
 {
     const DWORD error = ::GetLastError();
+    if (error == kTextError)
+        return t_errorText;
     wchar_t* buffer = nullptr;
     const DWORD length =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -126,5 +128,143 @@ std::vector<TransferCase> Cases()
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferContract, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<TransferCase>& param) { return param.param.label; });
+
+// The modification time of `path` in seconds since 1970.
+std::int64_t ModifiedSeconds(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64 st
+    {};
+    if (::_wstat64(std::filesystem::u8path(path).c_str(), &st) != 0)
+        return -1;
+#else
+    struct stat st
+    {};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+#endif
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
+// What CopyStream reads from: `data` in pieces of at most 5 bytes, then the
+// end, or (failing) a read error after the first piece.
+struct PieceReader
+{
+    std::string data;
+    bool failing = false;
+    std::size_t offset = 0;
+
+    std::ptrdiff_t operator()(char* buffer, std::size_t size)
+    {
+        if (failing && offset > 0) {
+            platform::SetLastErrorText("the archive is damaged");
+            return -1;
+        }
+        const std::size_t count = std::min({size, std::size_t(5), data.size() - offset});
+        data.copy(buffer, count, offset);
+        offset += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+};
+
+constexpr std::int64_t kStreamTime = 981173106; // 2001-02-03 04:05:06 UTC
+
+// A copy made from a stream (an archive's entry) gets its name only once
+// the group is committed, with the bytes read and the time given.
+TEST(StreamTransferContract, ArrivesWithItsBytesAndTimeOnceCommitted)
+{
+    TempDir dir;
+    const std::string data = "twelve bytes and a few more";
+    platform::DurableTransfers transfers(dir.Path());
+    ASSERT_TRUE(transfers.CopyStream(PieceReader{data}, kStreamTime, dir / "new", 0)) << platform::LastErrorText();
+#ifndef _WIN32
+    // Windows names each copy at once: there is no group to wait for.
+    EXPECT_EQ(ListTree(dir.Path()), std::vector<std::string>());
+#endif
+    ASSERT_TRUE(transfers.Commit()) << platform::LastErrorText();
+    ASSERT_TRUE(transfers.Flush()) << platform::LastErrorText();
+    EXPECT_EQ(ListTree(dir.Path()), std::vector<std::string>{"new"});
+    EXPECT_EQ(ReadBytes(dir / "new"), data);
+    EXPECT_EQ(ModifiedSeconds(dir / "new"), kStreamTime);
+#ifndef _WIN32
+    // The bits of any new file: what the umask leaves of rw-rw-rw-.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st
+    {};
+    ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+#endif
+}
+
+TEST(StreamTransferContract, EmptyStreamMakesAnEmptyFile)
+{
+    TempDir dir;
+    platform::DurableTransfers transfers(dir.Path());
+    ASSERT_TRUE(transfers.CopyStream(PieceReader{}, kStreamTime, dir / "new", 0)) << platform::LastErrorText();
+    ASSERT_TRUE(transfers.Commit()) << platform::LastErrorText();
+    EXPECT_EQ(ReadBytes(dir / "new"), "");
+}
+
+// A read error, a taken name or a missing folder fails the copy with its
+// reason, and leaves the folder as it was.
+struct StreamFaultCase
+{
+    const char* label;
+    std::string to;
+    bool readFails;
+    std::string reason; // on POSIX; Windows' system reasons are only checked to be there
+};
+
+void PrintTo(const StreamFaultCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class StreamTransferFault : public ::testing::TestWithParam<StreamFaultCase>
+{};
+
+TEST_P(StreamTransferFault, FailsWithItsReasonAndLeavesNothing)
+{
+    const StreamFaultCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "taken", "keep");
+    const std::vector<std::string> before = ListTree(dir.Path());
+    platform::DurableTransfers transfers(dir.Path());
+    const bool copied = transfers.CopyStream(PieceReader{"some data to copy", c.readFails}, kStreamTime, dir / c.to, 0);
+    const std::string reason = platform::LastErrorText();
+    EXPECT_FALSE(copied);
+    ASSERT_TRUE(transfers.Commit());
+#ifdef _WIN32
+    if (c.readFails)
+        EXPECT_EQ(reason, c.reason);
+    else
+        EXPECT_FALSE(reason.empty());
+#else
+    EXPECT_EQ(reason, c.reason);
+#endif
+    EXPECT_EQ(ListTree(dir.Path()), before);
+    EXPECT_EQ(ReadBytes(dir / "taken"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamTransferFault,
+                         ::testing::Values(StreamFaultCase{"ReadError", "new", true, "the archive is damaged"},
+                                           StreamFaultCase{"OntoAFile", "taken", false, std::strerror(EEXIST)},
+                                           StreamFaultCase{"IntoNoFolder", "nowhere/new", false,
+                                                           std::strerror(ENOENT)}),
+                         [](const ::testing::TestParamInfo<StreamFaultCase>& param) { return param.param.label; });
+
+// Two copies for one name in a group: the second is refused at once, as
+// for Copy.
+TEST(StreamTransferContract, SecondStreamForAWaitingNameIsRefused)
+{
+    TempDir dir;
+    platform::DurableTransfers transfers(dir.Path());
+    ASSERT_TRUE(transfers.CopyStream(PieceReader{"first"}, kStreamTime, dir / "new", 0));
+    EXPECT_FALSE(transfers.CopyStream(PieceReader{"second"}, kStreamTime, dir / "new", 1));
+    ASSERT_TRUE(transfers.Commit()) << platform::LastErrorText();
+    EXPECT_EQ(ReadBytes(dir / "new"), "first");
+    EXPECT_EQ(ListTree(dir.Path()), std::vector<std::string>{"new"});
+}
 
 } // namespace

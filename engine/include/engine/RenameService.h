@@ -55,6 +55,11 @@ public:
     // is no such entry; a folder of that name is no DICOMDIR here either.
     static std::string FindUnreadableDicomDir(const std::string& folder, std::string& reason);
 
+    // Whether `path` is read as an archive rather than as a folder: a file
+    // that opens as a disc image or a zip, or is named like one (.iso,
+    // .zip), whose faults the run then tells.
+    static bool IsArchive(const std::string& path);
+
     // Completes `settings`, whose folders and options the front end has set,
     // with the DICOMDIR of the source folder as the settings name it (none
     // for a scan). False, with `problem` the message to show, when that

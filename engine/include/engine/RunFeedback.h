@@ -53,6 +53,10 @@ public:
     // already, which this run skips. By default a warning.
     virtual void ShowDone(std::size_t done, std::size_t total);
 
+    // The run does not start: a source cannot be read at all (`reason`
+    // says which and why). By default an error box.
+    virtual void ShowSourceRefused(const std::string& reason) { ShowError(reason, std::string()); }
+
     // At the end of a run: how many images it found and what it did with
     // them. By default nothing is shown.
     virtual void ShowCount(const engine::RunCount& /*count*/) {}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,16 @@ public:
     // cannot: something stands at `to`, or another copy of the group waits
     // for that name; nothing is left behind.
     bool Copy(const std::string& from, const std::string& to, std::size_t item);
+
+    // Like Copy, for data that is not a file of its own (an archive's
+    // entry): a new file of the bytes `read` gives, called until it gives
+    // 0, with the modification time `modified` (seconds since 1970) and the
+    // permission bits of any new file. `read` fills up to `size` bytes of
+    // `buffer` and returns the count; a negative count is a read error,
+    // whose reason `read` has set first (SetLastErrorText): the copy fails
+    // with it, and nothing is left behind.
+    bool CopyStream(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read, std::int64_t modified,
+                    const std::string& to, std::size_t item);
 
     // Moves `from` to `to`: renamed at once when both lie on one file
     // system, else copied like Copy, the source then being removed by the

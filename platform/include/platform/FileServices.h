@@ -86,6 +86,11 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
 // met while cleaning up after it.
 std::string LastErrorText();
 
+// Makes `text` the reason LastErrorText() gives for this thread's last
+// failure, until a later failure replaces it: for a failure that is not the
+// system's, such as a damaged archive that a copy reads from.
+void SetLastErrorText(const std::string& text);
+
 // True when the file opens for reading (it is closed again at once).
 bool OpensForReading(const std::string& path);
 
