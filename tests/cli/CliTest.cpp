@@ -1053,3 +1053,40 @@ TEST_F(Cli, SeveralSourcesRefuseADestinationAmongThem)
                               "' is one of the sources; with several sources, give another.\n");
     EXPECT_EQ(ListTree(m_work.Path()), before);
 }
+
+// A disc image copies under the names its set gets from a folder; what an
+// archive cannot do is refused before anything is written.
+TEST_F(Cli, DiscImageCopiesAndRefusesWhatItCannot)
+{
+    const std::string disc = std::string(VANTREL_SET_ARCHIVES) + "/set-rr.iso";
+    const CliResult noDestination = RunCli({disc});
+    EXPECT_EQ(noDestination.exitCode, 2);
+    EXPECT_EQ(noDestination.err,
+              "vantrel-cli: '" + disc + "' is an archive: give a DESTINATION folder for its images.\n");
+    const CliResult deleting = RunCli({"--delete-source", disc, Dest()});
+    EXPECT_EQ(deleting.exitCode, 2);
+    EXPECT_NE(deleting.err.find("--delete-source is refused"), std::string::npos) << deleting.err;
+    EXPECT_TRUE(ListTree(Dest()).empty());
+
+    const CliResult copied = RunCli({disc, Dest()});
+    EXPECT_EQ(copied.exitCode, 0) << copied.err;
+    EXPECT_EQ(ListTree(Dest()), Sorted(ExpectedNames()));
+    EXPECT_EQ(ReadBytes(Dest() + "/DOE_PETER.MR.BRAIN-MRA.700.4.IMA"), ReadBytes(Src() + "/98892003/MR700/4467"));
+}
+
+// A zip whose entry leads outside it is refused as a whole, with exit 2.
+TEST_F(Cli, ArchiveThatClimbsOutIsRefused)
+{
+    TempDir zips;
+    const std::string zip = zips / "climb.zip";
+    ASSERT_EQ(std::system(("python3 -c \"import zipfile; z = zipfile.ZipFile('" + zip +
+                           "', 'w'); z.writestr('../IM0', b'DICM'); z.close()\"")
+                              .c_str()),
+              0);
+    const CliResult result = RunCli({"--dry-run", zip, Dest()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "vantrel-cli: The archive " + zip + " is refused: its entry ../IM0 leads outside it.\n");
+    const CliResult run = RunCli({zip, Dest()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(ListTree(Dest()).empty());
+}
