@@ -289,7 +289,7 @@ class Bench:
                               text=True)
         shutil.rmtree(probe)
         if done.returncode != 0:
-            said = (done.stderr.strip().splitlines() or [""])[-1]
+            said = (done.stderr.strip().splitlines() or [""])[-1].rstrip(".")
             return f"vantrel-cli refuses an .iso source (exit {done.returncode}: {said})"
         listed = len(done.stdout.splitlines())
         if listed != count:
