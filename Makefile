@@ -70,7 +70,8 @@ package:
 	@ls $(PKG_BUILD_DIR)/vantrel_*.deb
 
 # Vantrel side by side with the file-system floor, cp, mv and dcm2niix on
-# generated file sets of 1k to 100k images; writes docs/BENCHMARKS.md.
+# generated file sets of 1k to 100k images, and bsdtar on an ISO image of
+# one; writes docs/BENCHMARKS.md.
 bench:
 	sh scripts/install-deps.sh --bench
 	sh bench/run.sh

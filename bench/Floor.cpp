@@ -6,6 +6,9 @@
 //   vantrel-bench-floor copy SOURCE DEST     copy every image into DEST
 //   vantrel-bench-floor read SOURCE [THREADS] only read every image's head, on
 //                                            THREADS threads (default 1)
+//   vantrel-bench-floor scan SOURCE [THREADS] the same for every file found in
+//                                            SOURCE's tree, without the
+//                                            DICOMDIR; prints how many it read
 //
 // It reads the DICOMDIR's bytes and takes each Referenced File ID from them
 // with a plain byte scan (no tree, no checks); per image it opens the file,
@@ -14,7 +17,14 @@
 // copies it (copy_file_range into a new file created exclusively). Names are
 // numbered: building real names is bookkeeping any tool does in memory.
 // The read mode is the floor of a dry run: with a cold cache the disk waits
-// dominate, and several reads in flight may overlap them.
+// dominate, and several reads in flight may overlap them. The scan mode is
+// the floor of a run that finds its images without the DICOMDIR: it lists
+// the tree on one thread (folder entries only, no stat where the file system
+// gives the entry's type), skipping hidden entries and the DICOMDIR as a
+// scan does, names sorted so that the heads are read in the order they were
+// written (a hashed folder lists them in no useful order), then reads each
+// file's head as the read mode does.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -113,6 +124,45 @@ bool Copy(const std::string& from, const std::string& to)
     return ::close(out) == 0 && ok;
 }
 
+// Every regular file below `folder`, as a path relative to `root`, but
+// hidden ones and any DICOMDIR, folder by folder with names sorted; symbolic
+// links are not followed.
+bool ListTree(const std::string& root, const std::string& folder, std::vector<std::string>& files)
+{
+    const std::string path = folder.empty() ? root : root + "/" + folder;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        std::fprintf(stderr, "vantrel-bench-floor: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> folders;
+    const std::size_t first = files.size();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || std::strcmp(entry->d_name, "DICOMDIR") == 0)
+            continue;
+        const std::string name = folder.empty() ? entry->d_name : folder + "/" + entry->d_name;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st
+            {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR)
+            folders.push_back(name);
+        else if (type == DT_REG)
+            files.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& sub : folders)
+        if (!ListTree(root, sub, files))
+            return false;
+    return true;
+}
+
 // Reads the head of every file, each of `threads` threads taking the next
 // unread one.
 bool ReadHeads(const std::string& source, const std::vector<std::string>& files, unsigned threads)
@@ -142,15 +192,24 @@ bool ReadHeads(const std::string& source, const std::vector<std::string>& files,
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    const int threads = mode == "read" && argc == 4 ? std::atoi(argv[3]) : 1;
-    if (!((mode == "move" && argc == 3) || (mode == "copy" && argc == 4) ||
-          (mode == "read" && (argc == 3 || argc == 4))) ||
+    const bool reads = mode == "read" || mode == "scan";
+    const int threads = reads && argc == 4 ? std::atoi(argv[3]) : 1;
+    if (!((mode == "move" && argc == 3) || (mode == "copy" && argc == 4) || (reads && (argc == 3 || argc == 4))) ||
         threads < 1 || threads > 64) {
-        std::fprintf(stderr, "usage: vantrel-bench-floor move SOURCE | copy SOURCE DEST | read SOURCE [THREADS]\n");
+        std::fprintf(stderr, "usage: vantrel-bench-floor move SOURCE | copy SOURCE DEST | read SOURCE [THREADS] | "
+                             "scan SOURCE [THREADS]\n");
         return 2;
     }
     const std::string source = argv[2];
     const std::string dest = mode == "copy" ? argv[3] : source;
+
+    if (mode == "scan") {
+        std::vector<std::string> found;
+        if (!ListTree(source, "", found) || !ReadHeads(source, found, static_cast<unsigned>(threads)))
+            return 1;
+        std::printf("%zu\n", found.size());
+        return 0;
+    }
 
     std::vector<unsigned char> dicomDir;
     if (!ReadWhole(source + "/DICOMDIR", dicomDir)) {

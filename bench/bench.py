@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-3-Clause
 """Runs vantrel-cli side by side with the file-system floor and other tools on
-the same DICOM file sets, with a warm and (as root) a cold page cache, prints
-the ratios and the targets, and writes docs/BENCHMARKS.md (between its result
-markers) and docs/benchmarks.png.
+the same DICOM file sets (and on an ISO image of one), with a warm and (as
+root) a cold page cache, prints the ratios and the targets, and writes
+docs/BENCHMARKS.md (between its result markers) and docs/benchmarks.png.
 
 Called by bench/run.sh, which builds the programs first."""
 
@@ -22,6 +22,9 @@ import time
 SCALING_KIB = (4, 16)
 MOVE_TARGET_KIB = (4, 64)
 COPY_TARGET_KIB = (512, 512)
+# The ISO image's set: images of 64 to 384 KiB, 3,000 of them about 530 MB,
+# what a CD holds.
+ISO_KIB = (64, 384)
 
 # Real scanner images that Debian packages ship, used as templates for the
 # realistic-header set. The Siemens MR (about 120 KB of private CSA headers)
@@ -53,12 +56,14 @@ def drop_caches():
 
 
 def read_tree(path):
-    """Reads every file below `path`, so that all of it is in the page cache."""
-    for folder, _, files in os.walk(path):
-        for name in files:
-            with open(os.path.join(folder, name), "rb", buffering=0) as f:
-                while f.read(1 << 20):
-                    pass
+    """Reads every file below `path` (or the file `path`), so that all of it is
+    in the page cache."""
+    files = [path] if os.path.isfile(path) else \
+        (os.path.join(folder, name) for folder, _, names in os.walk(path) for name in names)
+    for file in files:
+        with open(file, "rb", buffering=0) as f:
+            while f.read(1 << 20):
+                pass
 
 
 def real_templates():
@@ -80,6 +85,7 @@ class Bench:
         self.memory_rows = []
         self.toolkit_rows = []
         self.sets = []      # one dict per generated set: name, images, bytes, templates
+        self.notes = []     # comparisons that could not be run, and why
         self.have_dcm2niix = shutil.which("dcm2niix") is not None
         self.caches = CACHES if not options.no_cold and can_drop_caches() else CACHES[:1]
         if len(self.caches) == 1:
@@ -103,6 +109,19 @@ class Bench:
         self.sets.append({"set": name, "count": count, "bytes": size,
                           "templates": [os.path.basename(t) for t in templates]})
         return path
+
+    def make_iso(self, name, count, kib):
+        """A generated nested set and an ISO 9660 image of it with Joliet and
+        Rock Ridge names, as a disc is burnt; the set's row counts the image."""
+        folder = self.make_set(name, count, "nested", kib)
+        iso = folder + ".iso"
+        if not os.path.exists(iso):
+            start = time.perf_counter()
+            sh("genisoimage", "-J", "-R", "-quiet", "-m", ".complete", "-o", iso + ".part", folder)
+            os.rename(iso + ".part", iso)
+            print(f"  made {os.path.basename(iso)} in {time.perf_counter() - start:.1f} s", flush=True)
+        self.sets[-1].update(bytes=os.path.getsize(iso), made="vantrel-bench-gen, then genisoimage -J -R")
+        return folder, iso
 
     # -- one timed command -------------------------------------------------
     def timed(self, command):
@@ -225,6 +244,58 @@ class Bench:
              "command": lambda s, o: [floor, "read", s, threads]},
         ]
 
+    def scan_tools(self):
+        """A run that finds the images without the DICOMDIR, and its floor:
+        the tree listed and every file's head read, one at a time and on as
+        many threads as the read floor (the better of the two is the floor).
+        The scan's copy is what dcm2niix, which writes files, is set beside."""
+        cli, floor, threads = self.cli, self.floor, str(self.o.floor_threads)
+        return [
+            {"name": "vantrel scan dry run", "fresh": False, "mkout": True,
+             "command": lambda s, o: [cli, "--dry-run", "--source=scan", s, o]},
+            {"name": "floor scan", "fresh": False, "mkout": False, "command": lambda s, o: [floor, "scan", s, "1"]},
+            {"name": f"floor scan x{threads}", "fresh": False, "mkout": False,
+             "command": lambda s, o: [floor, "scan", s, threads]},
+            {"name": "vantrel scan copy", "fresh": False, "mkout": True,
+             "command": lambda s, o: [cli, "--source=scan", s, o]},
+        ]
+
+    def iso_tools(self):
+        """A copy out of an ISO image (the copy target's command, the image as
+        its source) and the image unpacked by libarchive, with and without a
+        following sync."""
+        copy = [tool for tool in self.copy_tools() if tool["name"] == "vantrel copy"]
+        return copy + [
+            {"name": "bsdtar -x", "fresh": False, "mkout": True, "command": lambda s, o: ["bsdtar", "-xf", s, "-C", o]},
+            {"name": "bsdtar -x && sync", "fresh": False, "mkout": True, "command": lambda s, o: [
+                "sh", "-c", 'bsdtar -xf "$1" -C "$2" && sync', "sh", s, o]},
+        ]
+
+    def iso_refusal(self):
+        """Why the ISO image cannot be measured, or None: the tools that make
+        and unpack it are needed, and vantrel-cli's dry run of a small image
+        must list every image in it."""
+        missing = [tool for tool in ("genisoimage", "bsdtar") if shutil.which(tool) is None]
+        if missing:
+            return f"{' and '.join(missing)} not installed (scripts/install-deps.sh --bench)"
+        probe = self.scratch("probe")
+        os.makedirs(probe)
+        count = 3
+        sh(self.gen, "--min-kib", "4", "--max-kib", "4", str(count), os.path.join(probe, "set"))
+        iso = os.path.join(probe, "set.iso")
+        sh("genisoimage", "-J", "-R", "-quiet", "-o", iso, os.path.join(probe, "set"))
+        os.makedirs(os.path.join(probe, "out"))
+        done = subprocess.run([self.cli, "--dry-run", iso, os.path.join(probe, "out")], capture_output=True,
+                              text=True)
+        shutil.rmtree(probe)
+        if done.returncode != 0:
+            said = (done.stderr.strip().splitlines() or [""])[-1].rstrip(".")
+            return f"vantrel-cli refuses an .iso source (exit {done.returncode}: {said})"
+        listed = len(done.stdout.splitlines())
+        if listed != count:
+            return f"vantrel-cli's dry run of an ISO image of {count} images lists {listed}"
+        return None
+
     def dcm2niix_tools(self, count):
         if not self.have_dcm2niix or count > self.o.dcm2niix_max:
             return []
@@ -236,16 +307,21 @@ class Bench:
     def runs_for(self, count):
         return self.o.runs if count <= 20000 else max(1, self.o.runs - 1)
 
-    def remove_set(self, path):
-        if not self.o.keep:
-            shutil.rmtree(path)
+    def remove_set(self, *paths):
+        for path in paths if not self.o.keep else ():
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
 
     # -- the sets of the benchmark -------------------------------------------
     def move_target(self, n):
-        print(f"== move target: {n} images, nested", flush=True)
+        """The move, dry-run and scan targets share one set: a scan ignores its DICOMDIR."""
+        print(f"== move, dry-run and scan targets: {n} images, nested", flush=True)
         name = f"move-{n}"
         path = self.make_set(name, n, "nested", MOVE_TARGET_KIB)
-        self.run_set(name, path, n, "nested", self.move_tools("nested") + self.read_tools(), self.o.runs)
+        tools = self.move_tools("nested") + self.read_tools() + self.scan_tools() + self.dcm2niix_tools(n)
+        self.run_set(name, path, n, "nested", tools, self.o.runs)
         self.measure_toolkit(name, path)
         self.remove_set(path)
 
@@ -255,6 +331,19 @@ class Bench:
         path = self.make_set(name, n, "nested", COPY_TARGET_KIB)
         self.run_set(name, path, n, "nested", self.copy_tools(), self.o.runs)
         self.remove_set(path)
+
+    def iso_target(self, n):
+        name = f"iso-{n}"
+        print(f"== ISO image: {n} images", flush=True)
+        refusal = self.iso_refusal()
+        if refusal:
+            print(f"   skipped: {refusal}", flush=True)
+            self.notes.append(f"{name}: not measured, {refusal}.")
+            return name
+        folder, iso = self.make_iso(name, n, ISO_KIB)
+        self.run_set(name, iso, n, "nested", self.iso_tools(), self.o.runs)
+        self.remove_set(iso, folder)
+        return name
 
     def realistic(self, n):
         templates = real_templates()
@@ -291,9 +380,11 @@ class Bench:
         move_n = 2000 if quick else 20000
         copy_n = 200 if quick else 2000
         real_n = self.o.real or (400 if quick else 5000)
+        iso_n = self.o.iso or (300 if quick else 3000)
 
         self.move_target(move_n)
         self.copy_target(copy_n)
+        iso = self.iso_target(iso_n)
         real = self.realistic(real_n)
         for layout in ("nested", "flat"):
             for count in sizes:
@@ -301,8 +392,8 @@ class Bench:
 
         with open(os.path.join(self.work, "results.json"), "w") as f:
             json.dump({"results": self.results, "memory": self.memory_rows, "toolkit": self.toolkit_rows,
-                       "sets": self.sets, "caches": list(self.caches)}, f, indent=1)
-        report = Report(self, sizes, move_n, copy_n, real)
+                       "sets": self.sets, "caches": list(self.caches), "notes": self.notes}, f, indent=1)
+        report = Report(self, sizes, move_n, copy_n, real, iso)
         print()
         print(report.text())
         if not quick or self.o.write_docs:
@@ -310,8 +401,9 @@ class Bench:
 
 
 class Report:
-    def __init__(self, bench, sizes, move_n, copy_n, real):
+    def __init__(self, bench, sizes, move_n, copy_n, real, iso):
         self.r = bench.results
+        self.notes = bench.notes
         self.memory = bench.memory_rows
         self.toolkit = bench.toolkit_rows
         self.sets = bench.sets
@@ -322,6 +414,7 @@ class Report:
         self.move = f"move-{move_n}"
         self.copy = f"copy-{copy_n}"
         self.real = real
+        self.iso = iso
 
     def row(self, set_name, tool, cache="warm"):
         for row in self.r:
@@ -333,10 +426,11 @@ class Report:
         row = self.row(set_name, tool, cache)
         return row["seconds"] if row else None
 
-    def read_floor(self, set_name, cache):
-        """The better of the sequential and the concurrent head read."""
-        times = [t for t in (self.t(set_name, "floor read", cache),
-                             self.t(set_name, f"floor read x{self.floor_threads}", cache)) if t is not None]
+    def read_floor(self, set_name, cache, mode="read"):
+        """The better of the sequential and the concurrent head read (of the
+        DICOMDIR's images, or with mode "scan" of the files in the tree)."""
+        times = [t for t in (self.t(set_name, f"floor {mode}", cache),
+                             self.t(set_name, f"floor {mode} x{self.floor_threads}", cache)) if t is not None]
         return min(times) if times else None
 
     @staticmethod
@@ -369,6 +463,16 @@ class Report:
         for s in [self.move] + ([self.real] if self.real else []):
             add(f"dry run, {s}, cold: vantrel / best floor read",
                 self.ratio(self.t(s, "vantrel dry run", "cold"), self.read_floor(s, "cold")), 1.5)
+        for cache in CACHES:
+            add(f"scan dry run, {self.move}, {cache}: vantrel / best floor scan",
+                self.ratio(self.t(self.move, "vantrel scan dry run", cache), self.read_floor(self.move, cache, "scan")),
+                2.0)
+        for cache in CACHES:
+            add(f"dcm2niix -r y / vantrel scan copy, {self.move}, {cache}",
+                self.ratio(self.t(self.move, "dcm2niix -r y", cache), self.t(self.move, "vantrel scan copy", cache)),
+                3.0, ">=")
+        add(f"copy out of an ISO image, {self.iso}, warm: vantrel / (bsdtar -x && sync)",
+            self.ratio(self.t(self.iso, "vantrel copy"), self.t(self.iso, "bsdtar -x && sync")), 1.2)
         if len(self.sizes) >= 2:
             small, large = self.sizes[-2], self.sizes[-1]
             limit = 1.1 * large / small
@@ -407,15 +511,17 @@ class Report:
     def sets_table(self):
         lines = ["| set | images | MiB | KiB / image | made from |", "|---|---:|---:|---:|---|"]
         for s in self.sets:
-            made = ", ".join(s["templates"]) if s["templates"] else "vantrel-bench-gen"
+            made = s.get("made") or (", ".join(s["templates"]) if s["templates"] else "vantrel-bench-gen")
             lines.append(f"| {s['set']} | {s['count']} | {s['bytes'] / 2**20:.0f} | "
                          f"{s['bytes'] / s['count'] / 1024:.0f} | {made} |")
         return "\n".join(lines)
 
     def ratios(self):
         lines = ["| set | cache | vantrel move / floor | vantrel copy / floor copy | vantrel copy / cp -r | "
-                 "vantrel copy / (cp -r && sync) | dry run / best floor read | dcm2niix / vantrel copy |",
-                 "|---|---|---:|---:|---:|---:|---:|---:|"]
+                 "vantrel copy / (cp -r && sync) | dry run / best floor read | dcm2niix / vantrel copy | "
+                 "scan dry run / best floor scan | dcm2niix / vantrel scan copy | "
+                 "vantrel copy / (bsdtar -x && sync) |",
+                 "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
         sets = []
         for row in self.r:
             if row["set"] not in sets:
@@ -426,12 +532,16 @@ class Report:
         for s in sets:
             for c in self.caches:
                 vm, vc = self.t(s, "vantrel move", c), self.t(s, "vantrel copy", c)
+                scan = self.t(s, "vantrel scan dry run", c)
                 lines.append(f"| {s} | {c} | {fmt(self.ratio(vm, self.t(s, 'floor move', c)))} | "
                              f"{fmt(self.ratio(vc, self.t(s, 'floor copy', c)))} | "
                              f"{fmt(self.ratio(vc, self.t(s, 'cp -r', c)))} | "
                              f"{fmt(self.ratio(vc, self.t(s, 'cp -r && sync', c)))} | "
                              f"{fmt(self.ratio(self.t(s, 'vantrel dry run', c), self.read_floor(s, c)))} | "
-                             f"{fmt(self.ratio(self.t(s, 'dcm2niix -r y', c), vc))} |")
+                             f"{fmt(self.ratio(self.t(s, 'dcm2niix -r y', c), vc))} | "
+                             f"{fmt(self.ratio(scan, self.read_floor(s, c, 'scan')))} | "
+                             f"{fmt(self.ratio(self.t(s, 'dcm2niix -r y', c), self.t(s, 'vantrel scan copy', c)))} | "
+                             f"{fmt(self.ratio(vc, self.t(s, 'bsdtar -x && sync', c)))} |")
         return "\n".join(lines)
 
     def table(self):
@@ -472,8 +582,9 @@ class Report:
     def text(self):
         cold = "" if "cold" in self.caches else \
             "\n\n_Cold-cache runs were skipped (not root, or --no-cold): the cold targets are not measured._"
+        notes = "".join(f"\n\n_{note}_" for note in self.notes)
         return "\n\n".join([
-            "### Targets" + cold, self.targets_table(),
+            "### Targets" + cold, self.targets_table() + notes,
             "### Peak memory (warm runs)", self.peak_memory_table(),
             "### Sets", self.sets_table(),
             "### Ratios (best times of one benchmark run, same sets)", self.ratios(),
@@ -552,7 +663,8 @@ def main():
     parser.add_argument("--sizes", help="comma-separated image counts of the scaling sets")
     parser.add_argument("--real", type=int, help="images in the realistic-header set (default 5000, quick 400)")
     parser.add_argument("--runs", type=int, default=3, help="timed runs per tool and set (best and median are reported)")
-    parser.add_argument("--dcm2niix-max", type=int, default=10000,
+    parser.add_argument("--iso", type=int, help="images in the ISO image's set (default 3000, quick 300)")
+    parser.add_argument("--dcm2niix-max", type=int, default=20000,
                         help="largest set dcm2niix is run on (it takes minutes at 100k)")
     parser.add_argument("--floor-threads", type=int, default=8,
                         help="threads of the concurrent floor read (as many as a run reads headers with)")

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # Checks the benchmark's own tools on small sets: DCMTK reads the generated
 # DICOMDIR with every image in it, the images carry the attributes a name is
-# built from (so every name is different), and the floor moves every file.
-# Sets made from a real image keep its vendor's private elements, and the
-# floor reads every image's head on one thread and on several.
+# built from (so every name is different), the floor moves every file and
+# its scan finds every image without the DICOMDIR. Sets made from a real
+# image keep its vendor's private elements, and the floor reads every image's
+# head on one thread and on several. An ISO image made with genisoimage
+# unpacks with bsdtar to the very set it was made from.
 #   check-tools.sh GENERATOR FLOOR VANTREL-CLI
 set -eu
 gen=$1 floor=$2 cli=$3
@@ -25,6 +27,11 @@ for layout in nested flat; do
     [ "$unique" -eq "$count" ] || fail "$layout: only $unique different names for $count images"
     head -n 1 "$work/plan" | grep -q "/TEST0000_JOHN\.MR\.HEAD W_O 1\.1\.001\.IMA\$" ||
         fail "$layout: unexpected first name: $(head -n 1 "$work/plan")"
+
+    for threads in 1 4; do
+        scanned=$("$floor" scan "$set" "$threads")
+        [ "$scanned" -eq "$count" ] || fail "$layout: the floor's scan read $scanned of $count files on $threads threads"
+    done
 
     "$floor" move "$set"
     moved=$(find "$set" -maxdepth 1 -name 'F*.IMA' | wc -l)
@@ -48,4 +55,14 @@ if [ -f "$template" ]; then
 else
     echo "check-tools: $template is missing (python3-pydicom), template sets not checked"
 fi
-echo "check-tools: generator, DICOMDIR and floor are fine"
+if command -v genisoimage >/dev/null && command -v bsdtar >/dev/null; then
+    set="$work/disc"
+    "$gen" --max-kib 8 "$count" "$set"
+    genisoimage -J -R -quiet -o "$work/disc.iso" "$set"
+    mkdir "$work/unpacked"
+    bsdtar -xf "$work/disc.iso" -C "$work/unpacked"
+    diff -r "$set" "$work/unpacked" >/dev/null || fail "iso: bsdtar does not unpack the set genisoimage was given"
+else
+    echo "check-tools: genisoimage or bsdtar is missing (genisoimage, libarchive-tools), the ISO image not checked"
+fi
+echo "check-tools: generator, DICOMDIR, floor and ISO tools are fine"

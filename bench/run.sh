@@ -3,7 +3,8 @@
 # The benchmark: builds vantrel-cli and the bench tools (Release), generates
 # the file sets under a temporary folder, runs every tool on them and writes
 # docs/BENCHMARKS.md and docs/benchmarks.png.
-#   bench/run.sh             1k, 10k and 100k images, nested and flat, 5,000 real-header images
+#   bench/run.sh             1k, 10k and 100k images, nested and flat, 5,000 real-header images,
+#                            a scan of 20,000 and an ISO image of 3,000
 #   bench/run.sh --quick     small sizes, for trying things
 # As root every tool is also timed with a cold page cache (dropped before each
 # timed run); otherwise, or with --no-cold, only warm.

@@ -26,7 +26,8 @@ for arg in "$@"; do
                                 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
                                 clang clang-format clang-tidy libclang-rt-14-dev
                                 fusefat dosfstools fuse3 libfuse3-dev e2fsprogs xfsprogs btrfs-progs" ;;
-        --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools" ;;
+        --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools
+                                genisoimage libarchive-tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
