@@ -201,6 +201,8 @@ WalkResult ScanSource::Walk(const RunSettings& settings) const
     });
 
     std::vector<SetOrderKeys> keys;
+    keys.reserve(found.size());
+    result.images.reserve(found.size());
     for (Found& slot : found) {
         if (slot.kind == FileStartKind::Unreadable) {
             ++result.unreadable;
