@@ -86,6 +86,7 @@ dcmtk_flags="-DCMAKE_BUILD_TYPE=Release
 # the build machine's finds its way in.
 libarchive_flags="-DCMAKE_BUILD_TYPE=Release
 -DENABLE_ZLIB=ON
+-DZLIB_USE_STATIC_LIBS=ON
 -DENABLE_OPENSSL=OFF
 -DENABLE_MBEDTLS=OFF
 -DENABLE_NETTLE=OFF

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace engine::archivenames {
@@ -90,7 +91,9 @@ std::string Cp437ToUtf8(const std::string& bytes)
     return text;
 }
 
-std::string ZipNameText(const ZipName& name)
+namespace {
+
+std::string ZipNameWithNul(const ZipName& name)
 {
     // The extra field names the entry only while it was written for this
     // very name: a tool that renamed the entry and kept the field left an
@@ -104,6 +107,17 @@ std::string ZipNameText(const ZipName& name)
     if (name.utf8Flag && IsValidUtf8(name.bytes))
         return name.bytes;
     return Cp437ToUtf8(name.bytes);
+}
+
+} // namespace
+
+std::string ZipNameText(const ZipName& name)
+{
+    // A name ends at a NUL, as for libarchive and every system call: the
+    // bytes after it would name another file than the one shown.
+    std::string text = ZipNameWithNul(name);
+    text.erase(std::min(text.find('\0'), text.size()));
+    return text;
 }
 
 std::string WithoutIsoVersion(const std::string& name)

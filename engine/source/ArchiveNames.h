@@ -16,6 +16,7 @@ std::string TextOfUnknownBytes(const std::string& bytes);
 // where it belongs to this name (its checksum matches), else the name as
 // UTF-8 where the header's flag says so, else code page 437, which is what
 // a zip without either means whatever the reading system's locale.
+// The name ends at a NUL, if it holds one.
 struct ZipName
 {
     std::string bytes;       // the name as stored in the header

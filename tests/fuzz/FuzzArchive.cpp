@@ -16,7 +16,8 @@ namespace {
 
 bool PathInside(const std::string& path)
 {
-    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos ||
+        path.find('\0') != std::string::npos)
         return false;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -28,7 +29,8 @@ bool PathInside(const std::string& path)
             return false;
         start = end + 1;
     }
-    return path.size() < 2 || path[1] != ':';
+    const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    return path.size() < 2 || path[1] != ':' || !letter;
 }
 
 } // namespace
