@@ -43,7 +43,7 @@ const OptionDeclaration kOptions[] = {
      "folder's tree; 'auto' takes the DICOMDIR's when it is readable and every file it lists is found, and "
      "scans otherwise"},
     {'t', "target-directory", nullptr, &CliOptions::targetDirectory, "DEST",
-     "put the images of every SOURCE folder given into DEST, in one run"},
+     "put the images of every SOURCE given (folders, disc images, zips) into DEST, in one run"},
     {0, "skip-identical", &CliOptions::skipIdentical, nullptr, nullptr,
      "skip an image whose SOP Instance UID and data (after the file meta header) are already in the "
      "destination, or come earlier in the run, and count it; the same UID with other data stops the run "
@@ -272,9 +272,11 @@ std::string CliUsage(const char* program, bool full)
              "\n"
              "SOURCE must hold the file set's DICOMDIR (unless --source=scan or auto).\n"
              "DESTINATION defaults to SOURCE, in which case the images are renamed in place\n"
-             "(moved). With -t, the images of every SOURCE go into DEST in one run, numbered\n"
-             "and checked for clashes together; DEST is then none of them. Options may stand\n"
-             "anywhere among the folders; '--' ends them.\n"
+             "(moved). SOURCE may also be a disc image (.iso) or a zip file, read as it\n"
+             "streams; its images are only copied, so it needs a DESTINATION. With -t, the\n"
+             "images of every SOURCE go into DEST in one run, numbered and checked for\n"
+             "clashes together; DEST is then none of them. Options may stand anywhere among\n"
+             "the folders; '--' ends them.\n"
              "\n";
     for (const OptionDeclaration& declared : kOptions) {
         // An option taken only in full shows no short name, and says so.

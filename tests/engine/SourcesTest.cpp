@@ -7,6 +7,7 @@
 #include "transfer/Duplicates.h"
 
 #include "engine/RenameService.h"
+#include "platform/PathJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +117,11 @@ TEST(Scan, TakesDicomFilesOnlyInSetOrder)
 
     const RunPlan plan = RenameService::Plan(WithMode(Settings(src, src + "/out"), SourceMode::Scan));
     std::vector<std::string> sources;
-    for (const PlannedTransfer& transfer : plan.transfers)
-        sources.push_back(transfer.sourcePath.substr(src.size() + 1));
+    for (const PlannedTransfer& transfer : plan.transfers) {
+        std::string relative = transfer.sourcePath.substr(src.size() + 1);
+        std::replace(relative.begin(), relative.end(), platform::kPathSeparator, '/');
+        sources.push_back(relative);
+    }
     // Series 1 before series 2, and instance 1 before instance 2.
     EXPECT_EQ(sources, (std::vector<std::string>{"Z/IM0", "A/IM9", "B/IM1"}));
     EXPECT_EQ(DestNames(plan), (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1.IMA", "DOE_JOHN.MR.HEAD.1.2.IMA",
@@ -250,7 +254,8 @@ TEST(DicomDirCheck, WarnsOfUnlistedFilesAndIdentitiesThatDiffer)
     std::string warnings;
     for (const RunWarning& warning : checked.warnings)
         warnings += warning.text + "\n";
-    EXPECT_NE(warnings.find("does not list the DICOM file " + src + "/LOST"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("does not list the DICOM file " + platform::JoinPath(src, "LOST")), std::string::npos)
+        << warnings;
     EXPECT_NE(warnings.find("1.2.3.99, but the file holds the image 1.2.3.2"), std::string::npos) << warnings;
     EXPECT_EQ(warnings.find("README"), std::string::npos) << warnings;
     EXPECT_EQ(checked.warnings.size(), 2u);
