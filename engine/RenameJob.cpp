@@ -132,6 +132,7 @@ void CRenameJob::Prepare(const RunSettings& settings)
         const RunSettings one = SettingsOfSource(m_settings, source);
         WalkResult walked = WalkSource(one, destination);
         const std::size_t first = m_images.size();
+        m_images.reserve(first + walked.images.size());
         for (CImageRecord& image : walked.images) {
             image.m_source = static_cast<std::uint32_t>(source);
             m_images.push_back(std::move(image));
