@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "platform/FileServices.h"
+#include "ErrorText.h"
 #include "posix/CopySteps.h"
 
 #include <algorithm>
@@ -145,29 +146,21 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
 namespace {
 
 // The errno that stands for a reason set with SetLastErrorText: far above
-// any the system uses. The text is kept per thread, as errno is, in plain
-// storage.
+// any the system uses. The text is kept by ErrorText.
 constexpr int kTextError = 0x7A7E;
-constexpr std::size_t kTextBytes = 512;
-thread_local char t_errorText[kTextBytes];
 
 } // namespace
 
 std::string LastErrorText()
 {
     if (errno == kTextError)
-        return t_errorText;
+        return ErrorText::Kept();
     return std::strerror(errno);
 }
 
 void SetLastErrorText(const std::string& text)
 {
-    // Cut at a character's start, so that a long text stays UTF-8.
-    std::size_t length = std::min(text.size(), kTextBytes - 1);
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    text.copy(t_errorText, length);
-    t_errorText[length] = '\0';
+    ErrorText::Keep(text);
     errno = kTextError;
 }
 

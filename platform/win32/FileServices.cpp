@@ -3,6 +3,7 @@
 // paths are UTF-8 inside the program and UTF-16 (in the \\?\ form, so that
 // they may be longer than MAX_PATH) at every Win32 call.
 #include "platform/FileServices.h"
+#include "ErrorText.h"
 #include "win32/CopyAndMove.h"
 
 #include "win32/Unicode.h"
@@ -372,22 +373,34 @@ bool RemoveFolder(const std::string& path)
     return wide.empty() ? InvalidName() : ::RemoveDirectoryW(wide.c_str()) != 0;
 }
 
-bool IsSameFolder(const std::string& a, const std::string& b)
+namespace {
+
+// Whether `a` and `b` open as one entry of the system (volume and file
+// index), whatever paths lead there: opened with `flags`, and of the kind
+// `isKind` accepts by its attributes.
+template <typename IsKind>
+bool SameEntry(const std::string& a, const std::string& b, DWORD flags, IsKind isKind)
 {
-    // Volume and file index identify a folder, whatever path leads there.
-    auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    auto identify = [&](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         const std::wstring wide = LongPath(path);
         if (wide.empty())
             return false;
-        Handle folder(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        return folder && ::GetFileInformationByHandle(folder.get(), &info) &&
-               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        Handle entry(
+            ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+        return entry && ::GetFileInformationByHandle(entry.get(), &info) && isKind(info.dwFileAttributes);
     };
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
     return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+} // namespace
+
+bool IsSameFolder(const std::string& a, const std::string& b)
+{
+    return SameEntry(a, b, FILE_FLAG_BACKUP_SEMANTICS,
+                     [](DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; });
 }
 
 FileKind GetFileKind(const std::string& path, bool followLinks)
@@ -415,12 +428,16 @@ FileKind GetFileKind(const std::string& path, bool followLinks)
     return FileKind::Regular;
 }
 
-std::vector<std::string> ListFolder(const std::string& folder)
+namespace {
+
+// Calls `take` with each entry of `folder` but "." and "..", as the system
+// lists them; false when the folder cannot be listed.
+template <typename Take>
+bool ForEachEntry(const std::string& folder, Take take)
 {
-    std::vector<std::string> names;
     std::wstring pattern = LongPath(folder);
     if (pattern.empty())
-        return names;
+        return false;
     if (pattern.back() != L'\\')
         pattern += L'\\';
     pattern += L'*';
@@ -428,13 +445,22 @@ std::vector<std::string> ListFolder(const std::string& folder)
     const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
-        return names;
+        return false;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..")
-            names.push_back(win32::ToUtf8(name));
+            take(data);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) { names.push_back(win32::ToUtf8(data.cFileName)); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -442,23 +468,9 @@ std::vector<std::string> ListFolder(const std::string& folder)
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
 {
     std::vector<FolderEntry> entries;
-    std::wstring pattern = LongPath(folder);
-    if (pattern.empty())
-        return entries;
-    if (pattern.back() != L'\\')
-        pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
-        return entries;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
         FolderEntry listed;
-        listed.name = win32::ToUtf8(name);
+        listed.name = win32::ToUtf8(data.cFileName);
         listed.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             listed.kind = FileKind::Link;
@@ -469,8 +481,7 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder)
         else
             listed.kind = FileKind::Regular;
         entries.push_back(std::move(listed));
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
+    });
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
@@ -480,21 +491,14 @@ namespace {
 
 // The last error that stands for a reason set with SetLastErrorText: bit 29
 // marks an error code of the application's own, which Windows never uses.
-// The text is kept per thread, as the last error is, in plain storage.
+// The text is kept by ErrorText.
 constexpr DWORD kTextError = 0x20000000u | 0x7A7Eu;
-constexpr std::size_t kTextBytes = 512;
-thread_local char t_errorText[kTextBytes];
 
 } // namespace
 
 void SetLastErrorText(const std::string& text)
 {
-    // Cut at a character's start, so that a long text stays UTF-8.
-    std::size_t length = std::min(text.size(), kTextBytes - 1);
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    text.copy(t_errorText, length);
-    t_errorText[length] = '\0';
+    ErrorText::Keep(text);
     ::SetLastError(kTextError);
 }
 
@@ -502,7 +506,7 @@ std::string LastErrorText()
 {
     const DWORD error = ::GetLastError();
     if (error == kTextError)
-        return t_errorText;
+        return ErrorText::Kept();
     wchar_t* buffer = nullptr;
     const DWORD length =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -609,20 +613,9 @@ bool ReadFileStart(const std::string& path, std::size_t count, std::string& byte
 
 bool IsSameFile(const std::string& a, const std::string& b)
 {
-    // Volume and file index identify a file, whatever name leads there.
-    auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-        const std::wstring wide = LongPath(path);
-        if (wide.empty())
-            return false;
-        Handle file(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        return file && ::GetFileInformationByHandle(file.get(), &info) &&
-               (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    };
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    return SameEntry(a, b, FILE_FLAG_OPEN_REPARSE_POINT, [](DWORD attributes) {
+        return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    });
 }
 
 bool SameFileContents(const std::string& a, const std::string& b, std::uint64_t skipA, std::uint64_t skipB)
