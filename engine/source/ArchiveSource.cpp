@@ -96,7 +96,13 @@ private:
     const RunSettings& m_settings;
     WalkResult& m_result;
     std::vector<EntryFound> m_entries;
+    // Files whose data the archive keeps under an earlier entry (a disc's
+    // hard links): each name, and the name that holds the data.
+    std::vector<std::pair<std::string, std::string>> m_hardLinks;
     std::optional<std::string> m_dicomDir;
+    // The folder of the archive the DICOMDIR lies in: none, or the one
+    // folder a download wraps the set in; its IDs are relative to it.
+    std::vector<std::string> m_dicomDirFolder;
 };
 
 bool ArchiveWalk::ReadEntries()
@@ -122,10 +128,18 @@ bool ArchiveWalk::ReadEntries()
                 ok = false;
                 return;
             }
+            if (entry.kind == ArchiveEntryKind::HardLink)
+                m_hardLinks.emplace_back(entry.path, entry.linkTarget);
             if (entry.kind != ArchiveEntryKind::File)
                 continue;
             std::string head;
-            if (fileset::MatchKey(entry.path) == "DICOMDIR") {
+            // The set's DICOMDIR stands at the top, or at the top of the one
+            // folder that a zip from a portal wraps the set in.
+            const std::vector<std::string> components = SplitEntryPath(entry.path);
+            const bool isDicomDir = !components.empty() && components.size() <= 2 &&
+                                    fileset::MatchKey(components.back()) == "DICOMDIR" &&
+                                    (!m_dicomDir || components.size() < m_dicomDirFolder.size() + 1);
+            if (isDicomDir) {
                 if (entry.size > kMaxDicomDirBytes || !reader.Read(kMaxDicomDirBytes, head)) {
                     Refuse(entry.size > kMaxDicomDirBytes
                                ? "The DICOMDIR of the archive " + m_settings.m_sourceFolder + " is too large."
@@ -134,6 +148,7 @@ bool ArchiveWalk::ReadEntries()
                     return;
                 }
                 m_dicomDir = std::move(head);
+                m_dicomDirFolder.assign(components.begin(), components.end() - 1);
                 continue;
             }
             // Duplicates are told by digests of the whole entry: then it is
@@ -211,6 +226,11 @@ bool ArchiveWalk::TakeDicomDir(bool missingAllowed)
     std::unordered_map<std::string, std::size_t> byKey;
     for (std::size_t index = 0; index < m_entries.size(); ++index)
         byKey.emplace(EntryKey(SplitEntryPath(m_entries[index].path)), index);
+    // A DICOMDIR may list a hard link's name: its image is the file that
+    // holds the data. (A scan takes that file once, under its own name.)
+    for (const auto& [name, holder] : m_hardLinks)
+        if (const auto found = byKey.find(EntryKey(SplitEntryPath(holder))); found != byKey.end())
+            byKey.emplace(EntryKey(SplitEntryPath(name)), found->second);
 
     // As in a folder, a record whose ID is no path inside the set is skipped,
     // and one whose file is not there is a missing image.
@@ -223,6 +243,7 @@ bool ArchiveWalk::TakeDicomDir(bool missingAllowed)
         std::vector<std::string> components;
         if (!fileId || !fileset::SplitReferencedFileId(*fileId, components))
             continue;
+        components.insert(components.begin(), m_dicomDirFolder.begin(), m_dicomDirFolder.end());
         const auto found = byKey.find(EntryKey(components));
         if (found == byKey.end()) {
             std::string path;

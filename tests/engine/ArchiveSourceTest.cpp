@@ -55,12 +55,15 @@ std::string Upper(std::string text)
 }
 
 // Each image's output name by its path inside the set (upper-cased: a plain
-// disc shows its names so), and its source path.
-std::map<std::string, std::pair<std::string, std::string>> NamesByEntry(const RunPlan& plan, const std::string& root)
+// disc shows its names so; without the folder `wrapping` it), and its
+// source path.
+std::map<std::string, std::pair<std::string, std::string>> NamesByEntry(const RunPlan& plan, const std::string& root,
+                                                                        const std::string& wrapping = std::string())
 {
     std::map<std::string, std::pair<std::string, std::string>> names;
     for (const PlannedTransfer& transfer : plan.transfers)
-        names[Upper(EntryPathOf(root, transfer.sourcePath))] = {BaseName(transfer.destPath), transfer.sourcePath};
+        names[Upper(EntryPathOf(root, transfer.sourcePath).substr(wrapping.size()))] = {BaseName(transfer.destPath),
+                                                                                        transfer.sourcePath};
     return names;
 }
 
@@ -69,7 +72,8 @@ struct SetCase
     const char* label;
     const char* archive;
     SourceMode mode;
-    bool withDicomDir; // the archive holds the DICOMDIR
+    bool withDicomDir;    // the archive holds the DICOMDIR
+    const char* wrapping; // the folder the archive holds the set in
 };
 
 void PrintTo(const SetCase& c, std::ostream* os)
@@ -99,7 +103,7 @@ TEST_P(ArchiveSet, GivesTheFolderNamesAndBytes)
     ASSERT_FALSE(fromArchive.refused) << *fromArchive.refused;
     ASSERT_EQ(fromFolder.transfers.size(), std::size(fixtures::kPydicomImages));
     const auto folderNames = NamesByEntry(fromFolder, folder.m_sourceFolder);
-    const auto archiveNames = NamesByEntry(fromArchive, archive.m_sourceFolder);
+    const auto archiveNames = NamesByEntry(fromArchive, archive.m_sourceFolder, c.wrapping);
     ASSERT_EQ(archiveNames.size(), folderNames.size());
     for (const auto& [entry, named] : folderNames) {
         const auto found = archiveNames.find(entry);
@@ -124,14 +128,16 @@ TEST_P(ArchiveSet, GivesTheFolderNamesAndBytes)
     EXPECT_EQ(ListTree(dir / "out"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveSet,
-                         ::testing::Values(SetCase{"RockRidgeAndJolietDisc", "set-rr.iso", SourceMode::DicomDir, true},
-                                           SetCase{"PlainIso9660Disc", "set-plain.iso", SourceMode::DicomDir, true},
-                                           SetCase{"Zip", "set.zip", SourceMode::DicomDir, true},
-                                           SetCase{"ScannedDisc", "set-rr.iso", SourceMode::Scan, true},
-                                           SetCase{"ZipWithoutDicomDirScannedByAuto", "set-no-dicomdir.zip",
-                                                   SourceMode::Auto, false}),
-                         [](const ::testing::TestParamInfo<SetCase>& param) { return param.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveSet,
+    ::testing::Values(SetCase{"RockRidgeAndJolietDisc", "set-rr.iso", SourceMode::DicomDir, true, ""},
+                      SetCase{"PlainIso9660Disc", "set-plain.iso", SourceMode::DicomDir, true, ""},
+                      SetCase{"Zip", "set.zip", SourceMode::DicomDir, true, ""},
+                      SetCase{"ZipWrappingTheSetInAFolder", "set-in-folder.zip", SourceMode::DicomDir, true,
+                              "Export 2026-12/"},
+                      SetCase{"ScannedDisc", "set-rr.iso", SourceMode::Scan, true, ""},
+                      SetCase{"ZipWithoutDicomDirScannedByAuto", "set-no-dicomdir.zip", SourceMode::Auto, false, ""}),
+    [](const ::testing::TestParamInfo<SetCase>& param) { return param.param.label; });
 
 struct RefusalCase
 {
