@@ -4,8 +4,8 @@
 #include "header/ImageValues.h"
 #include "header/NamingHeader.h"
 #include "naming/OutputNameForm.h"
-#include "source/DicomDirTree.h"
 #include "source/ArchiveSource.h"
+#include "source/DicomDirTree.h"
 #include "source/DicomDirWalk.h"
 #include "source/FolderScan.h"
 #include "transfer/Duplicates.h"
@@ -120,6 +120,30 @@ WalkResult CRenameJob::WalkSource(const RunSettings& source, const DestinationNa
     return scanned;
 }
 
+void CRenameJob::AddSource(const RunSettings& source, WalkResult walked)
+{
+    const std::size_t first = m_images.size();
+    const auto sourceIndex = static_cast<std::uint32_t>(m_cleanups.size());
+    m_images.reserve(first + walked.images.size());
+    for (CImageRecord& image : walked.images) {
+        image.m_source = sourceIndex;
+        m_images.push_back(std::move(image));
+    }
+    for (auto& [index, message] : walked.headerProblems)
+        m_headerProblems.emplace_back(first + index, std::move(message));
+    m_warnings.insert(m_warnings.end(), std::make_move_iterator(walked.warnings.begin()),
+                      std::make_move_iterator(walked.warnings.end()));
+    (walked.scanned ? m_count.foundByScan : m_count.listed) += walked.images.size();
+    m_count.unreadable += walked.unreadable;
+    if (walked.notListed)
+        m_count.notListed = m_count.notListed.value_or(0) + *walked.notListed;
+    if (walked.refused && !m_refusal)
+        m_refusal = std::move(walked.refused);
+    m_digests.merge(walked.digests);
+    m_cleanups.push_back(SourceCleanup{source.m_sourceFolder, walked.scanned ? std::string() : source.m_dicomDirPath,
+                                       std::move(walked.sourceEntries), walked.scanned, walked.archive});
+}
+
 void CRenameJob::Prepare(const RunSettings& settings)
 {
     m_settings = settings;
@@ -130,26 +154,7 @@ void CRenameJob::Prepare(const RunSettings& settings)
     // The images of every source folder, one after the other, in one list.
     for (std::size_t source = 0; source <= m_settings.m_moreSources.size(); ++source) {
         const RunSettings one = SettingsOfSource(m_settings, source);
-        WalkResult walked = WalkSource(one, destination);
-        const std::size_t first = m_images.size();
-        m_images.reserve(first + walked.images.size());
-        for (CImageRecord& image : walked.images) {
-            image.m_source = static_cast<std::uint32_t>(source);
-            m_images.push_back(std::move(image));
-        }
-        for (auto& [index, message] : walked.headerProblems)
-            m_headerProblems.emplace_back(first + index, std::move(message));
-        m_warnings.insert(m_warnings.end(), std::make_move_iterator(walked.warnings.begin()),
-                          std::make_move_iterator(walked.warnings.end()));
-        (walked.scanned ? m_count.foundByScan : m_count.listed) += walked.images.size();
-        m_count.unreadable += walked.unreadable;
-        if (walked.notListed)
-            m_count.notListed = m_count.notListed.value_or(0) + *walked.notListed;
-        if (walked.refused && !m_refusal)
-            m_refusal = std::move(walked.refused);
-        m_digests.merge(walked.digests);
-        m_cleanups.push_back(SourceCleanup{one.m_sourceFolder, walked.scanned ? std::string() : one.m_dicomDirPath,
-                                           std::move(walked.sourceEntries), walked.scanned, walked.archive});
+        AddSource(one, WalkSource(one, destination));
     }
     m_count.unreadable += m_headerProblems.size();
 

@@ -80,6 +80,8 @@ private:
     // The images of one source folder (`source`: its own settings), from
     // its DICOMDIR or by a scan, as the source mode asks.
     engine::WalkResult WalkSource(const RunSettings& source, const engine::DestinationNames& destination) const;
+    // Joins what the walk of the next source folder found to the run's lists.
+    void AddSource(const RunSettings& source, engine::WalkResult walked);
     // How many images Prepare found, and what the run would do with them.
     engine::RunCount CountImages() const;
     // The digests of the images from archives whose names are taken in the
