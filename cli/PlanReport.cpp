@@ -32,7 +32,15 @@ bool WriteBlocks(const engine::RunPlan& plan, const std::string& program, std::F
                                      first.destPath + " (from " + first.sourcePath + "). " +
                                      engine::ExplainClash(plan, "--date") + "\n");
     }
-    return missing > 0 || collisions > 0;
+    for (const engine::IdentityConflict& conflict : plan.conflicts)
+        platform::WriteText(err, program + ": one SOP Instance UID, two different images: " +
+                                     plan.transfers[conflict.image].sourcePath + " and " + conflict.otherPath +
+                                     " (" + conflict.instanceUid + ")\n");
+    if (!plan.conflicts.empty())
+        platform::WriteText(err, program + ": " + std::to_string(plan.conflicts.size()) + " of " + total +
+                                     " images share their SOP Instance UID with other data, so the run does not "
+                                     "start: nothing is copied or moved.\n");
+    return missing > 0 || collisions > 0 || !plan.conflicts.empty();
 }
 
 std::string DoneText(std::size_t done, std::size_t total)
