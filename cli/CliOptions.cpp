@@ -42,6 +42,10 @@ const OptionDeclaration kOptions[] = {
      "against the folder as --dry-run does; 'scan' ignores any DICOMDIR and takes every DICOM file in the "
      "folder's tree; 'auto' takes the DICOMDIR's when it is readable and every file it lists is found, and "
      "scans otherwise"},
+    {0, "on-collision", nullptr, &CliOptions::onCollision, "POLICY",
+     "what a name that two images would share, or that a file in the destination has, does: 'stop' (the "
+     "default) keeps the run from starting; 'suffix' skips duplicates as --skip-identical does and gives every "
+     "other image of such a name '_' and 6 characters made from its SOP Instance UID before the extension"},
     {'t', "target-directory", nullptr, &CliOptions::targetDirectory, "DEST",
      "put the images of every SOURCE given (folders, disc images, zips) into DEST, in one run"},
     {0, "skip-identical", &CliOptions::skipIdentical, nullptr, nullptr,
@@ -228,6 +232,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
     if (!options.sourceMode.empty() && options.sourceMode != "dicomdir" && options.sourceMode != "scan" &&
         options.sourceMode != "auto") {
         error = "invalid --source '" + options.sourceMode + "': use 'dicomdir', 'scan' or 'auto'";
+        return false;
+    }
+    if (!options.onCollision.empty() && options.onCollision != "stop" && options.onCollision != "suffix") {
+        error = "invalid --on-collision '" + options.onCollision + "': use 'stop' or 'suffix'";
         return false;
     }
     if (folders.empty()) {

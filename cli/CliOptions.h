@@ -16,6 +16,7 @@ struct CliOptions
     bool skipIdentical = false;
     bool summary = false;
     std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
+    std::string onCollision;     // "stop" or "suffix"; empty when not given
     std::string targetDirectory; // -t: the destination, every other folder a source
     std::string source;          // the first source folder
     std::vector<std::string> moreSources;

@@ -93,6 +93,15 @@ int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const cha
     for (const engine::RunWarning& warning : run.warnings)
         platform::WriteText(err, std::string(program) + ": warning: " + warning.text + '\n' +
                                      (warning.details.empty() ? std::string() : warning.details + '\n'));
+    // What the run would do with images whose names are taken.
+    for (const engine::PlannedTransfer& transfer : plan) {
+        if (transfer.duplicate)
+            platform::WriteText(err, std::string(program) + ": skipped as a duplicate: " + transfer.sourcePath +
+                                         " (the same image is " + transfer.destPath + ")\n");
+        if (transfer.suffixed)
+            platform::WriteText(err, std::string(program) + ": name taken, given a suffix: " + transfer.destPath +
+                                         " (from " + transfer.sourcePath + ")\n");
+    }
     for (const engine::PlannedTransfer& transfer : plan)
         if (!transfer.headerProblem.empty())
             platform::WriteText(err, std::string(program) + ": " + transfer.headerProblem + "\n");
@@ -301,6 +310,8 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         settings.m_sourceMode == engine::SourceMode::DicomDir && (options.dryRun || !options.sourceMode.empty());
     settings.m_moreSources = options.moreSources;
     settings.m_skipIdentical = options.skipIdentical;
+    settings.m_onCollision =
+        options.onCollision == "suffix" ? engine::CollisionPolicy::Suffix : engine::CollisionPolicy::Stop;
     for (const std::string& source : sources)
         if (platform::IsSameFolder(source, settings.m_destFolder) && sources.size() > 1) {
             platform::WriteText(err, std::string(program) + ": the destination " + Quoted(settings.m_destFolder) +

@@ -34,8 +34,8 @@ bool WriteBlocks(const engine::RunPlan& plan, const std::string& program, std::F
     }
     for (const engine::IdentityConflict& conflict : plan.conflicts)
         platform::WriteText(err, program + ": one SOP Instance UID, two different images: " +
-                                     plan.transfers[conflict.image].sourcePath + " and " + conflict.otherPath +
-                                     " (" + conflict.instanceUid + ")\n");
+                                     plan.transfers[conflict.image].sourcePath + " and " + conflict.otherPath + " (" +
+                                     conflict.instanceUid + ")\n");
     if (!plan.conflicts.empty())
         platform::WriteText(err, program + ": " + std::to_string(plan.conflicts.size()) + " of " + total +
                                      " images share their SOP Instance UID with other data, so the run does not "

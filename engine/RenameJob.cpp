@@ -147,6 +147,9 @@ void CRenameJob::AddSource(const RunSettings& source, WalkResult walked)
 void CRenameJob::Prepare(const RunSettings& settings)
 {
     m_settings = settings;
+    // A suffix tells apart only images that differ: duplicates are skipped.
+    if (m_settings.m_onCollision == CollisionPolicy::Suffix)
+        m_settings.m_skipIdentical = true;
     ClearLists();
     // One listing of the destination serves every question about it.
     const DestinationNames destination(m_settings.m_destFolder);
@@ -162,7 +165,8 @@ void CRenameJob::Prepare(const RunSettings& settings)
     // count for the others' zero-fill.
     FindMovedImages(m_images, destination, m_settings.m_useDate);
     m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
-    std::vector<std::string> names = NamingRuleFor(m_settings)->Name(m_images, m_nameLimit);
+    const std::unique_ptr<NamingRule> rule = NamingRuleFor(m_settings);
+    std::vector<std::string> names = rule->Name(m_images, m_nameLimit);
     // A scan finds the images that a stopped run renamed in place again,
     // standing under their own names: those are done.
     std::vector<char> scannedInPlace;
@@ -181,7 +185,37 @@ void CRenameJob::Prepare(const RunSettings& settings)
     FindCopiedImages(m_images, destination, m_digests);
     if (m_settings.m_skipIdentical)
         m_conflicts = FindDuplicates(m_images, destination, m_digests);
+    if (m_settings.m_onCollision == CollisionPolicy::Suffix)
+        SuffixTakenNames(destination, *rule);
     FindClashes(destination);
+}
+
+void CRenameJob::SuffixTakenNames(const DestinationNames& destination, const NamingRule& rule)
+{
+    // The images that would share a name, with each other or with a file
+    // already there; duplicates and what an earlier run did are settled.
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t index = 0; index < m_images.size(); ++index) {
+        const CImageRecord& image = m_images[index];
+        if (!image.m_done && !image.m_duplicate && !image.m_sourceMissing)
+            byName[platform::FileNameKey(NameInFolder(destination.Folder(), image.m_destPath))].push_back(index);
+    }
+    // Every image of a group takes its suffix, whichever came first, so
+    // that the order of the sources changes no name. One without an
+    // identity has none to take, and its clash stops the run.
+    for (const auto& [key, group] : byName) {
+        const std::string name = NameInFolder(destination.Folder(), m_images[group.front()].m_destPath);
+        if (group.size() == 1 && !destination.Has(name))
+            continue;
+        for (const std::size_t index : group)
+            if (!m_images[index].m_instanceUid.empty())
+                m_suffixes.emplace(index, CollisionSuffix(m_images[index].m_instanceUid));
+    }
+    if (m_suffixes.empty())
+        return;
+    const std::vector<std::string> names = rule.Name(m_images, m_nameLimit, m_suffixes);
+    for (const auto& [index, suffix] : m_suffixes)
+        m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
 }
 
 void CRenameJob::DigestTakenArchiveImages(const DestinationNames& destination)
@@ -286,6 +320,7 @@ RunPlan CRenameJob::MakePlan() const
             ++taken;
         transfer.done = image.m_done;
         transfer.duplicate = image.m_duplicate;
+        transfer.suffixed = m_suffixes.count(index) != 0;
         if (!image.m_done && !image.m_duplicate) {
             const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
             transfer.nameTooLong = OutputNameLength(name, limit.unit) > limit.maxLength;
@@ -364,6 +399,7 @@ void CRenameJob::ClearLists()
     m_count = RunCount();
     m_refusal.reset();
     m_digests.clear();
+    m_suffixes.clear();
     m_warnings.clear();
     m_headerProblems.clear();
     m_headerProblems.shrink_to_fit();

@@ -87,6 +87,10 @@ private:
     // The digests of the images from archives whose names are taken in the
     // destination, which tell whether an earlier run copied them there.
     void DigestTakenArchiveImages(const engine::DestinationNames& destination);
+    // With the suffix collision policy: gives each image whose name another
+    // image of the run, or a file in the destination, would share, the
+    // suffix its identity makes, by `rule`.
+    void SuffixTakenNames(const engine::DestinationNames& destination, const engine::NamingRule& rule);
     // Notes each record whose destination is taken by an earlier record or
     // by an entry of `destination`, and the first such clash.
     void FindClashes(const engine::DestinationNames& destination);
@@ -114,4 +118,6 @@ private:
     std::optional<std::string> m_refusal;
     // The digests of images read from archives, by source path.
     engine::DigestsByPath m_digests;
+    // The suffixes that tell apart images whose names were taken.
+    engine::NameSuffixes m_suffixes;
 };

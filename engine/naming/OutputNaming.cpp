@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The output name of each image and the survey of numbers it depends on.
 #include "OutputNaming.h"
+#include "platform/Sha256.h"
 #include "OutputNameForm.h"
 
 #include <cstdio>
@@ -42,7 +43,23 @@ SeriesSurvey CollectSeriesMax(const ImageList& images)
     return survey;
 }
 
-std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const platform::NameLimit& limit) const
+std::string CollisionSuffix(const std::string& instanceUid)
+{
+    platform::Sha256 hash;
+    hash.Update(instanceUid.data(), instanceUid.size());
+    const platform::Sha256::Digest digest = hash.Finish();
+    // Six base32 characters take the digest's first 30 bits, five at a time.
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    const std::uint32_t bits = std::uint32_t(digest[0]) << 24 | std::uint32_t(digest[1]) << 16 |
+                               std::uint32_t(digest[2]) << 8 | std::uint32_t(digest[3]);
+    std::string suffix = "_";
+    for (int shift = 27; shift >= 2; shift -= 5)
+        suffix += kAlphabet[(bits >> shift) & 0x1f];
+    return suffix;
+}
+
+std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const platform::NameLimit& limit,
+                                                const NameSuffixes& suffixes) const
 {
     const SeriesSurvey survey = CollectSeriesMax(images);
     std::unordered_map<std::int32_t, std::int32_t> maxInstance;
@@ -51,7 +68,8 @@ std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const p
 
     std::vector<std::string> names;
     names.reserve(images.size());
-    for (const CImageRecord& image : images) {
+    for (std::size_t index = 0; index < images.size(); ++index) {
+        const CImageRecord& image = images[index];
         // The series number zero-filled to the run's width, the instance
         // number to its series' width.
         std::string numbers = PadNumber(image.m_seriesNumber, survey.maxSeries);
@@ -59,6 +77,9 @@ std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const p
         numbers += PadNumber(image.m_instanceNumber, maxInstance.at(image.m_seriesNumber));
         if (m_useDate)
             numbers += '.' + image.m_seriesDate;
+        // A suffix follows the numbers, which stay whole as it does.
+        if (const auto suffix = suffixes.find(index); suffix != suffixes.end())
+            numbers += suffix->second;
         names.push_back(MakeOutputName(
             OutputNameParts{image.m_patientName, image.m_modality, image.m_studyDescription, std::move(numbers)},
             limit));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -26,6 +27,15 @@ SeriesSurvey CollectSeriesMax(const ImageList& images);
 // Decimal text of `value`, with zeros in front while it is shorter than `reference`'s.
 std::string PadNumber(std::int32_t value, std::int32_t reference);
 
+// Texts that some images' names carry before their extension, by index
+// into the run's images: what tells apart images that would share a name.
+using NameSuffixes = std::unordered_map<std::size_t, std::string>;
+
+// The suffix that tells an image apart where its name is taken: "_" and the
+// first 6 characters of the base32 form (RFC 4648) of the SHA-256 of its SOP
+// Instance UID. The same image always gets the same suffix.
+std::string CollisionSuffix(const std::string& instanceUid);
+
 // How the images of a run are named. A run names its images by one rule,
 // whichever it is, and transfers them alike.
 class NamingRule
@@ -35,7 +45,14 @@ public:
 
     // The output file name of each of `images`, in their order, as it goes
     // to disk into a folder that takes names up to `limit`.
-    virtual std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit) const = 0;
+    std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit) const
+    {
+        return Name(images, limit, NameSuffixes());
+    }
+    // The same, each image of `suffixes` with its suffix before the
+    // extension; the suffix stays whole where a name is shortened to fit.
+    virtual std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit,
+                                          const NameSuffixes& suffixes) const = 0;
 };
 
 // PATIENT.MODALITY.STUDYDESCRIPTION.SERIES.INSTANCE[.DATE].IMA: the series
@@ -47,7 +64,9 @@ class SeriesNamingRule final : public NamingRule
 public:
     explicit SeriesNamingRule(bool useDate) : m_useDate(useDate) {}
 
-    std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit) const override;
+    using NamingRule::Name;
+    std::vector<std::string> Name(const ImageList& images, const platform::NameLimit& limit,
+                                  const NameSuffixes& suffixes) const override;
 
 private:
     bool m_useDate;

@@ -100,7 +100,8 @@ fixtures::ImageHeader Img(const char* series, const char* instance)
 // (d date, D delete-source, n dry-run, v verbose, h help, V version, s
 // skip-identical, S summary), then the folders and the source mode.
 CliOptions Expected(const std::string& switches, std::string source, std::string destination,
-                    std::vector<std::string> moreSources = {}, std::string sourceMode = {})
+                    std::vector<std::string> moreSources = {}, std::string sourceMode = {},
+                    std::string onCollision = {})
 {
     CliOptions options;
     const auto has = [&](char letter) { return switches.find(letter) != std::string::npos; };
@@ -116,6 +117,7 @@ CliOptions Expected(const std::string& switches, std::string source, std::string
     options.destination = std::move(destination);
     options.moreSources = std::move(moreSources);
     options.sourceMode = std::move(sourceMode);
+    options.onCollision = std::move(onCollision);
     return options;
 }
 
@@ -150,6 +152,7 @@ TEST_P(CliOptionsParsing, TakesOptionsAnywhereAmongTheFolders)
     EXPECT_EQ(options.skipIdentical, expected.skipIdentical);
     EXPECT_EQ(options.summary, expected.summary);
     EXPECT_EQ(options.sourceMode, expected.sourceMode);
+    EXPECT_EQ(options.onCollision, expected.onCollision);
     EXPECT_EQ(options.source, expected.source);
     EXPECT_EQ(options.moreSources, expected.moreSources);
     EXPECT_EQ(options.destination, expected.destination);
@@ -176,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"SourceModeSkipAndSummary",
                     {"--source=scan", "--skip-identical", "--summary", "in", "out"},
                     Expected("sS", "in", "out", {}, "scan")},
-        OptionsCase{"SourceModeAsNextArgument", {"--source", "auto", "in"}, Expected("", "in", "in", {}, "auto")}),
+        OptionsCase{"SourceModeAsNextArgument", {"--source", "auto", "in"}, Expected("", "in", "in", {}, "auto")},
+        OptionsCase{"CollisionPolicy", {"--on-collision=suffix", "in"}, Expected("", "in", "in", {}, "", "suffix")}),
     [](const ::testing::TestParamInfo<OptionsCase>& param) { return param.param.label; });
 
 struct OptionErrorCase
@@ -249,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--source=guess", "in"},
                         "invalid --source 'guess': use 'dicomdir', 'scan' or 'auto'"},
         OptionErrorCase{"TargetWithoutValue", {"in", "-t"}, "option '-t' needs a value"},
+        OptionErrorCase{"UnknownCollisionPolicy",
+                        {"--on-collision=rename", "in"},
+                        "invalid --on-collision 'rename': use 'stop' or 'suffix'"},
         OptionErrorCase{"EmptySourceMode", {"--source=", "in"}, "option '--source' needs a value"},
         OptionErrorCase{"EmptySource", {"", "out"}, "a folder name cannot be empty"},
         OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),

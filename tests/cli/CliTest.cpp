@@ -690,7 +690,8 @@ TEST(CliInfo, HelpAndVersionExitZero)
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
-                             "[--skip-identical] [--summary] [--verbose] [--help] [--version] SOURCE [DESTINATION]\n"
+                             "[--on-collision=POLICY] [--skip-identical] [--summary] [--verbose] [--help] "
+                             "[--version] SOURCE [DESTINATION]\n"
                              "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
                              0),
               0u);
@@ -712,7 +713,7 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 10u);
+    EXPECT_EQ(described.size(), 11u);
     ASSERT_GE(lines.size(), 2u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);

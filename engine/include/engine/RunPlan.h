@@ -37,6 +37,9 @@ struct PlannedTransfer
     // data set) is in the destination already, or goes there first from an
     // earlier image of the run; `destPath` names it, and the run skips this one.
     bool duplicate = false;
+    // With the suffix collision policy: the name was taken, and `destPath`
+    // carries the suffix that tells the image apart.
+    bool suffixed = false;
 };
 
 // Two different images that claim one identity: the run does not start.

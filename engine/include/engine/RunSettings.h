@@ -14,6 +14,14 @@ enum class SourceMode
     Auto,     // the DICOMDIR's, when it is readable and every file it lists is found; else a scan
 };
 
+// What a run does with a name that two images would share, or that a file
+// in the destination already has.
+enum class CollisionPolicy
+{
+    Stop,   // the run does not start
+    Suffix, // duplicates are skipped; other images take a suffix made from their SOP Instance UID
+};
+
 } // namespace engine
 
 // The settings of one run, copied by value into the job when the run starts.
@@ -36,4 +44,6 @@ struct RunSettings
     // An image whose SOP Instance UID and data set are already in the
     // destination (or written by this run) is skipped, not a clash.
     bool m_skipIdentical = false;
+    // What a taken name does; Suffix skips duplicates as m_skipIdentical does.
+    engine::CollisionPolicy m_onCollision = engine::CollisionPolicy::Stop;
 };
