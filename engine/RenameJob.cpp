@@ -183,10 +183,16 @@ void CRenameJob::Prepare(const RunSettings& settings)
     }
     DigestTakenArchiveImages(destination);
     FindCopiedImages(m_images, destination, m_digests);
+    DuplicateFindings duplicates;
     if (m_settings.m_skipIdentical)
-        m_conflicts = FindDuplicates(m_images, destination, m_digests);
-    if (m_settings.m_onCollision == CollisionPolicy::Suffix)
+        duplicates = FindDuplicates(m_images, destination, m_digests);
+    m_conflicts = std::move(duplicates.conflicts);
+    if (m_settings.m_onCollision == CollisionPolicy::Suffix) {
         SuffixTakenNames(destination, *rule);
+        // A duplicate of an image of the run goes where that image goes.
+        for (const auto& [duplicate, twin] : duplicates.earlierTwins)
+            m_images[duplicate].m_destPath = m_images[twin].m_destPath;
+    }
     FindClashes(destination);
 }
 

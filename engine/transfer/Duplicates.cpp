@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace engine {
@@ -54,8 +55,7 @@ std::unordered_map<std::string, std::string> DestinationIdentities(const Destina
 
 } // namespace
 
-std::vector<IdentityConflict> FindDuplicates(ImageList& images, const DestinationNames& destination,
-                                             const DigestsByPath& digests)
+DuplicateFindings FindDuplicates(ImageList& images, const DestinationNames& destination, const DigestsByPath& digests)
 {
     // Two files side by side are compared byte for byte; where one lies in
     // an archive, by the digests of the data sets.
@@ -70,19 +70,21 @@ std::vector<IdentityConflict> FindDuplicates(ImageList& images, const Destinatio
     };
     const std::unordered_map<std::string, std::string> inDestination = DestinationIdentities(destination);
     std::unordered_map<std::string, std::size_t> firstInRun;
-    std::vector<IdentityConflict> conflicts;
+    DuplicateFindings findings;
     for (std::size_t index = 0; index < images.size(); ++index) {
         CImageRecord& image = images[index];
         if (image.m_done || image.m_sourceMissing || image.m_instanceUid.empty())
             continue;
         std::string twin;
         std::string twinDestination;
+        std::optional<std::size_t> earlierTwin;
         if (const auto there = inDestination.find(image.m_instanceUid); there != inDestination.end()) {
             twin = there->second;
             twinDestination = there->second;
         } else if (const auto earlier = firstInRun.find(image.m_instanceUid); earlier != firstInRun.end()) {
             twin = images[earlier->second].m_sourcePath;
             twinDestination = images[earlier->second].m_destPath;
+            earlierTwin = earlier->second;
         } else {
             firstInRun.emplace(image.m_instanceUid, index);
             continue;
@@ -90,11 +92,13 @@ std::vector<IdentityConflict> FindDuplicates(ImageList& images, const Destinatio
         if (sameDataSet(image.m_sourcePath, twin)) {
             image.m_duplicate = true;
             image.m_destPath = std::move(twinDestination);
+            if (earlierTwin)
+                findings.earlierTwins.emplace_back(index, *earlierTwin);
         } else {
-            conflicts.push_back(IdentityConflict{index, std::move(twin), image.m_instanceUid});
+            findings.conflicts.push_back(IdentityConflict{index, std::move(twin), image.m_instanceUid});
         }
     }
-    return conflicts;
+    return findings;
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -18,9 +19,15 @@ namespace engine {
 // UID read) whose identity and data set are already those of a regular file
 // of the destination folder, or of an earlier image of the run, as a
 // duplicate: m_destPath then names that file, or that image's destination.
-// Returns the images whose identity another file holds with other data.
 // An image read from an archive is compared by its digests in `digests`.
-std::vector<IdentityConflict> FindDuplicates(ImageList& images, const DestinationNames& destination,
-                                             const DigestsByPath& digests);
+struct DuplicateFindings
+{
+    // The images whose identity another file holds with other data.
+    std::vector<IdentityConflict> conflicts;
+    // Each duplicate of an earlier image of the run, and that image: its
+    // destination is the earlier one's, wherever that goes.
+    std::vector<std::pair<std::size_t, std::size_t>> earlierTwins;
+};
+DuplicateFindings FindDuplicates(ImageList& images, const DestinationNames& destination, const DigestsByPath& digests);
 
 } // namespace engine

@@ -1091,3 +1091,35 @@ TEST_F(Cli, ArchiveThatClimbsOutIsRefused)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(ListTree(Dest()).empty());
 }
+
+// With suffixes, the dry run names each duplicate and each suffix, and the
+// run gives the two images of one name two names.
+TEST(CliCollision, SuffixesAreListedByTheDryRun)
+{
+    TempDir dir;
+    fixtures::ImageHeader first;
+    first.sopInstanceUid = std::string("1.2.3");
+    fixtures::ImageHeader second;
+    second.sopInstanceUid = std::string("1.2.840.113619.2.1");
+    fixtures::WriteFileSet(dir / "disc1", {{"IM0", first}});
+    fixtures::WriteFileSet(dir / "disc2", {{"IM0", second}, {"IM1", first}});
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    const CliResult plan =
+        RunCli({"--dry-run", "--on-collision=suffix", "-t", dir / "out", dir / "disc1", dir / "disc2"});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_EQ(plan.out, dir / "disc1/IM0\t" + dir / "out/DOE_JOHN.MR.HEAD.1.1_YR7VWG.IMA\n" + dir / "disc2/IM0\t" +
+                            dir / "out/DOE_JOHN.MR.HEAD.1.1_66S5HR.IMA\n");
+    EXPECT_EQ(plan.err,
+              "vantrel-cli: name taken, given a suffix: " + dir / "out/DOE_JOHN.MR.HEAD.1.1_YR7VWG.IMA (from " +
+                  dir / "disc1/IM0)\nvantrel-cli: name taken, given a suffix: " +
+                  dir / "out/DOE_JOHN.MR.HEAD.1.1_66S5HR.IMA (from " +
+                  dir / "disc2/IM0)\nvantrel-cli: skipped as "
+                        "a duplicate: " +
+                  dir / "disc2/IM1 (the same image is " + dir / "out/DOE_JOHN.MR.HEAD.1.1_YR7VWG.IMA)\n");
+
+    const CliResult run = RunCli({"--on-collision=suffix", "-t", dir / "out", dir / "disc2", dir / "disc1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ListTree(dir / "out"),
+              (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1_66S5HR.IMA", "DOE_JOHN.MR.HEAD.1.1_YR7VWG.IMA"}));
+}
