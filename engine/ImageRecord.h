@@ -18,6 +18,10 @@ public:
     std::string m_seriesDate;       // Series Date as YYYY-MM-DD (only with the date option)
     std::int32_t m_seriesNumber = 0;
     std::int32_t m_instanceNumber = 0;
+    // With a naming pattern: the value of each attribute it names, in the
+    // order of NamePattern::Tags(), decoded to UTF-8 and unpadded, not yet
+    // cleaned (a value of several: its first); empty where the header has none.
+    std::vector<std::string> m_attributeValues;
     bool m_headReadWhole = false; // reading the header took in the whole file, which is now in memory
     std::uint32_t m_source = 0;   // which source folder of the run it comes from, in the settings' order
 
