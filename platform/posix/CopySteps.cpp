@@ -112,34 +112,6 @@ bool PublishTemporary(const std::string& temp, const std::string& to, bool failI
     return published;
 }
 
-// `mode` is taken less the umask, as for any new file.
-bool OpenTemporary(const std::string& to, mode_t mode, TemporaryCopy& copy)
-{
-    const std::string folder = ParentFolder(to);
-#ifdef O_TMPFILE
-    copy.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (copy.fd)
-        return true;
-#endif
-    // No unnamed files here: a hidden name beside the target, created exclusively.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%d.tmp", static_cast<long>(::getpid()),
-                      static_cast<int>(std::rand() % 1000000));
-        std::string temp = folder + "/." + BaseName(to) + suffix;
-        if (temp.size() - folder.size() - 1 > NAME_MAX)
-            temp = folder + "/.vantrel" + suffix;
-        copy.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (copy.fd) {
-            copy.hiddenPath = temp;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 // The size from which a copy's writeback is started at once. Measured on
 // ext4 in a virtual machine: 5,000 images of 10 to 380 KiB copied and flushed
 // in 0.7 s instead of 1.15 s, while starting it for each of 100,000 files of
@@ -183,6 +155,33 @@ std::string ParentFolder(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+bool OpenTemporary(const std::string& to, mode_t mode, TemporaryCopy& copy)
+{
+    const std::string folder = ParentFolder(to);
+#ifdef O_TMPFILE
+    copy.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (copy.fd)
+        return true;
+#endif
+    // No unnamed files here: a hidden name beside the target, created exclusively.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%d.tmp", static_cast<long>(::getpid()),
+                      static_cast<int>(std::rand() % 1000000));
+        std::string temp = folder + "/." + BaseName(to) + suffix;
+        if (temp.size() - folder.size() - 1 > NAME_MAX)
+            temp = folder + "/.vantrel" + suffix;
+        copy.fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (copy.fd) {
+            copy.hiddenPath = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 int RenameNoReplace(const char* from, const char* to)

@@ -99,6 +99,12 @@ struct TemporaryCopy
     {}; // the source as it was found when the copy began
 };
 
+// Opens a new temporary for the file that will be `to`, in its folder: an
+// unnamed file (O_TMPFILE) where the file system has them, else a hidden
+// name beside `to`, created exclusively. `mode` is taken less the umask, as
+// for any new file.
+bool OpenTemporary(const std::string& to, mode_t mode, TemporaryCopy& copy);
+
 // Copies `from` (a regular file, not followed if a link) with its
 // permission bits and modification time into a new temporary beside `to`.
 // With failIfExists it fails (EEXIST) when something stands at `to` now.

@@ -72,6 +72,13 @@ NameLimit GetNameLimit(const std::string& folder)
     return limit;
 }
 
+bool IgnoresLetterCase(const std::string&)
+{
+    // NTFS can be told to tell case apart, folder by folder, but Windows'
+    // programs and the files' way back to other volumes expect it not to.
+    return true;
+}
+
 bool QueryFreeSpace(const std::string& folder, FreeSpace& space)
 {
     const std::wstring wide = LongPath(folder);

@@ -5,12 +5,12 @@
 #include "fixtures/FixtureBuilder.h"
 #include "platform/DurableTransfers.h"
 #include "platform/FileServices.h"
+#include "FuseFat.h"
 #include "TransferNow.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -56,37 +56,6 @@ struct timespec Mtime(const std::string& path)
 std::string ReasonOf(int error)
 {
     return std::strerror(error);
-}
-
-// The full path of an installed program, or "" when there is none.
-std::string FindProgram(const std::string& name)
-{
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        const std::string path = std::string(folder) + "/" + name;
-        if (::access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return {};
-}
-
-// Runs a program (no shell) with its output discarded; its exit status, or -1.
-int RunQuietly(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 } // namespace
@@ -162,53 +131,6 @@ TEST(Transfer, CopyFailingHalfWayLeavesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy should have failed";
     EXPECT_TRUE(ListTree(dir / "dst").empty());
 }
-
-// A FAT image mounted through FUSE (fusefat) for the length of a test: like
-// many USB sticks and network shares, a file system that knows neither a
-// no-replace rename nor hard links.
-class FuseFat : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string mkfs = FindProgram("mkfs.vfat");
-        const std::string fusefat = FindProgram("fusefat");
-        m_fusermount = FindProgram("fusermount");
-        if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::geteuid() != 0)
-            GTEST_SKIP() << "FUSE cannot be used here (no /dev/fuse, or not root)";
-        if (mkfs.empty() || fusefat.empty() || m_fusermount.empty())
-            GTEST_SKIP() << "mkfs.vfat, fusefat or fusermount is not installed";
-        const std::string image = m_dir / "stick.img";
-        WriteBytes(image, "");
-        ASSERT_EQ(::truncate(image.c_str(), 32 << 20), 0);
-        ASSERT_EQ(RunQuietly({mkfs, image}), 0);
-        ASSERT_EQ(::mkdir(Stick().c_str(), 0755), 0);
-        if (RunQuietly({fusefat, "-o", "rw+", image, Stick()}) != 0)
-            GTEST_SKIP() << "fusefat cannot mount here";
-        m_mounted = true;
-    }
-
-    void TearDown() override
-    {
-        // Unmounted before the temporary folder goes, whatever the test did.
-        for (int attempt = 0; m_mounted && attempt < 20; ++attempt) {
-            m_mounted = RunQuietly({m_fusermount, "-u", Stick()}) != 0;
-            if (m_mounted)
-                ::usleep(100000);
-        }
-        if (m_mounted)
-            RunQuietly({m_fusermount, "-u", "-z", Stick()});
-    }
-
-    std::string Stick() const { return m_dir / "stick"; }
-    std::string Stick(const std::string& name) const { return Stick() + "/" + name; }
-    std::string Disk(const std::string& name) const { return m_dir / name; }
-
-private:
-    TempDir m_dir;
-    std::string m_fusermount;
-    bool m_mounted = false;
-};
 
 TEST_F(FuseFat, CopyArrivesWholeAndNeverReplaces)
 {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // What the destination's file system allows, asked before a run writes.
+#include "fixtures/FileChecks.h"
 #include "fixtures/FixtureBuilder.h"
 #include "platform/FileSystemInfo.h"
+#include "FuseFat.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,26 @@ TEST(NameLimit, IsTheFileSystemsInBytesAlsoForAFolderNotMadeYet)
     }
     // A relative folder is asked for through the current one.
     EXPECT_EQ(platform::GetNameLimit("not-made-yet").maxLength, platform::GetNameLimit(".").maxLength);
+}
+
+// The temporary folder lies on ext4, XFS, Btrfs or tmpfs, none of which
+// folds case unless a folder asks for it.
+TEST(LetterCase, MattersOnLinuxFileSystemsAlsoForAFolderNotMadeYet)
+{
+    TempDir dir;
+    for (const std::string& folder : {dir.Path(), dir / "not/made/yet", dir / "not/made/yet/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(platform::IgnoresLetterCase(folder));
+    }
+}
+
+TEST_F(FuseFat, IgnoresLetterCaseAlsoForAFolderNotMadeYet)
+{
+    WriteBytes(Stick("T1"), "x");
+    ASSERT_TRUE(fixtures::Exists(Stick("t1"))) << "this FAT driver tells case apart";
+    EXPECT_TRUE(platform::IgnoresLetterCase(Stick()));
+    EXPECT_TRUE(platform::IgnoresLetterCase(Stick("not/made/yet")));
+    EXPECT_FALSE(platform::IgnoresLetterCase(Disk("not-on-the-stick")));
 }
 
 TEST(FreeSpace, IsWhatThisUserMayFillInWholeBlocks)

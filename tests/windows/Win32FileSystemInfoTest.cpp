@@ -25,6 +25,13 @@ TEST(Win32NameLimit, IsTheVolumesInUtf16UnitsAlsoForAFolderNotMadeYet)
     }
 }
 
+TEST(Win32LetterCase, IsIgnoredAlsoForAFolderNotMadeYet)
+{
+    TempDir dir;
+    EXPECT_TRUE(platform::IgnoresLetterCase(dir.Path()));
+    EXPECT_TRUE(platform::IgnoresLetterCase(dir / "not/made/yet"));
+}
+
 TEST(Win32FreeSpace, IsKnownForAFolderAndNotForAMissingOne)
 {
     TempDir dir;

@@ -28,6 +28,13 @@ struct NameLimit
 // folder above it that does; when nothing can be asked, the common 255.
 NameLimit GetNameLimit(const std::string& folder);
 
+// Whether the file system that holds `folder` takes names that differ only
+// in letter case ("t1", "T1") for one name: FAT, exFAT, NTFS and SMB shares
+// do, and so does a Linux folder with case folding on (ext4, f2fs). A
+// folder that does not exist yet is asked for through the nearest folder
+// above it that does. Always true on Windows.
+bool IgnoresLetterCase(const std::string& folder);
+
 // The space that this user may still fill on the file system holding
 // `folder`, and the size in which that file system hands out space: each
 // file takes a whole number of blocks.
