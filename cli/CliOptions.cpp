@@ -3,6 +3,8 @@
 
 #include "ExitStatus.h"
 
+#include "engine/RenameService.h"
+
 #include "platform/ConsoleText.h"
 
 #include <algorithm>
@@ -46,6 +48,20 @@ const OptionDeclaration kOptions[] = {
      "what a name that two images would share, or that a file in the destination has, does: 'stop' (the "
      "default) keeps the run from starting; 'suffix' skips duplicates as --skip-identical does and gives every "
      "other image of such a name '_' and 6 characters made from its SOP Instance UID before the extension"},
+    {0, "name-pattern", nullptr, &CliOptions::namePattern, "PATTERN",
+     "name each image, and the folders it goes into inside the destination, by PATTERN (see NAME PATTERNS "
+     "below); not with --date, since the pattern says whether a date is in the name"},
+    {0, "patient-token", nullptr, &CliOptions::patientToken, "KIND",
+     "put a token in place of the patient's name, and no name, ID or birth date of a patient into any name, "
+     "folder or message: 'hash' is a keyed hash of the Patient ID (10 characters), the same for the same "
+     "patient wherever the key is; 'seq' numbers the patients P001, P002, ... and keeps the numbers in "
+     "--patient-map. The files' headers still hold the patient's data: this does not anonymise them"},
+    {0, "patient-key", nullptr, &CliOptions::patientKey, "FILE",
+     "with --patient-token=hash: the key (32 bytes, readable by its owner only) instead of the user's own, "
+     "which is made on first use in the user's configuration folder"},
+    {0, "patient-map", nullptr, &CliOptions::patientMap, "FILE",
+     "with --patient-token=seq (and required there): the file that maps each Patient ID to its number, read "
+     "and extended, never overwritten; readable by its owner only, and outside the destination"},
     {'t', "target-directory", nullptr, &CliOptions::targetDirectory, "DEST",
      "put the images of every SOURCE given (folders, disc images, zips) into DEST, in one run"},
     {0, "skip-identical", &CliOptions::skipIdentical, nullptr, nullptr,
@@ -238,6 +254,26 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
         error = "invalid --on-collision '" + options.onCollision + "': use 'stop' or 'suffix'";
         return false;
     }
+    if (!options.patientToken.empty() && options.patientToken != "hash" && options.patientToken != "seq") {
+        error = "invalid --patient-token '" + options.patientToken + "': use 'hash' or 'seq'";
+        return false;
+    }
+    if (!options.patientKey.empty() && options.patientToken != "hash") {
+        error = "--patient-key goes with --patient-token=hash";
+        return false;
+    }
+    if (options.patientToken == "seq" && options.patientMap.empty()) {
+        error = "--patient-token=seq needs --patient-map=FILE, which keeps each patient's number";
+        return false;
+    }
+    if (!options.patientMap.empty() && options.patientToken != "seq") {
+        error = "--patient-map goes with --patient-token=seq";
+        return false;
+    }
+    if (!options.namePattern.empty() && options.useDate) {
+        error = "--date is refused with --name-pattern: the pattern says whether a date is in the name";
+        return false;
+    }
     if (folders.empty()) {
         error = "missing SOURCE folder";
         return false;
@@ -304,6 +340,34 @@ std::string CliUsage(const char* program, bool full)
         usage += Wrap(("  " + helpSwitch).append(kHelpColumn - 2 - helpSwitch.size(), ' '), "the same as --help",
                       kHelpColumn);
     usage += "\n"
+             "Name patterns:\n"
+             "  {Key}         an attribute's value: a DICOM keyword (PatientName, SeriesDescription,\n"
+             "                EchoNumbers, ...) or a tag written gggg,eeee; cleaned as the default\n"
+             "                name's parts are\n"
+             "  {Key:N}       a number zero-filled to N digits\n"
+             "  {SeriesNumber:auto}, {InstanceNumber:auto}\n"
+             "                zero-filled as the default name does: to the run's largest series\n"
+             "                number, to the series' largest instance number\n"
+             "  {Key:.N}      the first N characters     {Key:upper}  upper-cased\n"
+             "  {Key:date}    a date as YYYY-MM-DD      modifiers combine: {Key:upper:.16}\n"
+             "  {A|B|\"text\"} the first that is not empty ('text' stands for \"text\" too)\n"
+             "  {PatientToken} the patient's token (with --patient-token)\n"
+             "  /             starts a folder; {{ and }} write a brace; anything else is literal\n"
+             "The default name is the pattern\n"
+             "  " +
+             engine::RenameService::DefaultNamePattern(false) +
+             "\n"
+             "and, with --date,\n"
+             "  " +
+             engine::RenameService::DefaultNamePattern(true) +
+             "\n"
+             "Examples:\n"
+             "  --name-pattern='{PatientID}/{StudyDate}-{StudyDescription|\"STUDY\"}/"
+             "{SeriesNumber:3}-{SeriesDescription|\"SERIES\"}/{InstanceNumber:4}.dcm'\n"
+             "  --name-pattern='{Modality}_{SeriesNumber:auto}_{InstanceNumber:auto}_{EchoNumbers|\"1\"}.dcm'\n"
+             "  --patient-token=hash --name-pattern='{PatientToken}/{StudyDate:date}/"
+             "{SeriesNumber:3}_{InstanceNumber:4}.dcm'\n"
+             "\n"
              "Existing files are never overwritten.\n"
              "\n"
              "Exit status:\n";

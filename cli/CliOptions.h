@@ -17,6 +17,10 @@ struct CliOptions
     bool summary = false;
     std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
     std::string onCollision;     // "stop" or "suffix"; empty when not given
+    std::string namePattern;     // empty when not given
+    std::string patientToken;    // "hash" or "seq"; empty when not given
+    std::string patientKey;      // the key file of hash tokens
+    std::string patientMap;      // the mapping file of sequence tokens
     std::string targetDirectory; // -t: the destination, every other folder a source
     std::string source;          // the first source folder
     std::vector<std::string> moreSources;

@@ -117,7 +117,7 @@ int PrintPlan(const engine::RunPlan& run, const RunSettings& settings, const cha
     const bool destinationFails =
         WarnOfDestination(engine::RenameService::CheckDestination(settings, plan), settings.m_destFolder, program, err);
     for (const engine::PlannedTransfer& transfer : plan)
-        if (transfer.nameTooLong)
+        if (transfer.nameTooLong && !run.namesMustFit)
             platform::WriteText(err, std::string(program) + ": name too long for the destination: " +
                                          transfer.destPath + " (from " + transfer.sourcePath + ")\n");
     const bool blocked = WriteBlocks(run, program, err);
@@ -312,6 +312,21 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
     settings.m_skipIdentical = options.skipIdentical;
     settings.m_onCollision =
         options.onCollision == "suffix" ? engine::CollisionPolicy::Suffix : engine::CollisionPolicy::Stop;
+    settings.m_namePattern = options.namePattern;
+    settings.m_patientToken = options.patientToken == "hash"  ? engine::PatientToken::Hash
+                              : options.patientToken == "seq" ? engine::PatientToken::Sequence
+                                                              : engine::PatientToken::None;
+    settings.m_patientKeyFile = options.patientKey;
+    settings.m_patientMapFile = options.patientMap;
+    if (!engine::RenameService::CheckNaming(settings, problem)) {
+        platform::WriteText(err, std::string(program) + ": " + problem + "\n");
+        return kExitUsage;
+    }
+    if (settings.m_patientToken != engine::PatientToken::None)
+        platform::WriteText(err, std::string(program) +
+                                     ": warning: the patient token keeps the patient's identity out of the names "
+                                     "only: the files' headers still hold the patient's data. This does not "
+                                     "anonymise them.\n");
     for (const std::string& source : sources)
         if (platform::IsSameFolder(source, settings.m_destFolder) && sources.size() > 1) {
             platform::WriteText(err, std::string(program) + ": the destination " + Quoted(settings.m_destFolder) +

@@ -40,7 +40,18 @@ bool WriteBlocks(const engine::RunPlan& plan, const std::string& program, std::F
         platform::WriteText(err, program + ": " + std::to_string(plan.conflicts.size()) + " of " + total +
                                      " images share their SOP Instance UID with other data, so the run does not "
                                      "start: nothing is copied or moved.\n");
-    return missing > 0 || collisions > 0 || !plan.conflicts.empty();
+    // Names from a pattern are checked before the run: one that cannot fit
+    // keeps it from starting.
+    const std::size_t tooLong = plan.namesMustFit ? plan.CountTooLong() : 0;
+    for (const engine::PlannedTransfer& transfer : plan.transfers)
+        if (transfer.nameTooLong && plan.namesMustFit)
+            platform::WriteText(err, program + ": name too long for the destination: " + transfer.destPath + " (from " +
+                                         transfer.sourcePath + ")\n");
+    if (tooLong > 0)
+        platform::WriteText(err, program + ": " + std::to_string(tooLong) + " of " + total +
+                                     " names are too long for the destination even when cut, so the run does not "
+                                     "start: nothing is copied or moved.\n");
+    return missing > 0 || collisions > 0 || !plan.conflicts.empty() || tooLong > 0;
 }
 
 std::string DoneText(std::size_t done, std::size_t total)

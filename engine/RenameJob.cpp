@@ -3,6 +3,8 @@
 #include "header/CharacterSet.h"
 #include "header/ImageValues.h"
 #include "header/NamingHeader.h"
+#include "naming/NamePattern.h"
+#include "naming/NamingChoice.h"
 #include "naming/OutputNameForm.h"
 #include "source/ArchiveSource.h"
 #include "source/DicomDirTree.h"
@@ -33,6 +35,16 @@ using namespace engine;
 
 namespace {
 
+// `paths`, relative paths whose parts are joined by "/", with the system's
+// separators.
+std::vector<std::string> NativePaths(std::vector<std::string> paths)
+{
+    if (platform::kPathSeparator != '/')
+        for (std::string& path : paths)
+            std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+    return paths;
+}
+
 // The series date of the image at `path`, as the date option would put it
 // into its name; empty when it has none.
 std::string SeriesDateOf(const std::string& path)
@@ -43,11 +55,12 @@ std::string SeriesDateOf(const std::string& path)
         return std::string();
     // The toolkit parses nested sequences by recursion.
     platform::RunOnLargeStacks(1, kParseStackBytes, [&](std::size_t) {
+        const HeaderFields kWithDate = HeaderFields::Complete(true);
         bool readWhole = false;
         CharacterSetConverter characterSets;
         NamingHeaderReader headers;
-        if (const std::unique_ptr<DcmDataset> dataset = headers.Read(path, true, readWhole))
-            ReadImageAttributes(*dataset, true, values, characterSets);
+        if (const std::unique_ptr<DcmDataset> dataset = headers.Read(path, kWithDate, readWhole))
+            ReadImageAttributes(*dataset, kWithDate, values, characterSets);
     });
     return values.m_seriesDate;
 }
@@ -78,11 +91,6 @@ RunSettings SettingsOfSource(const RunSettings& settings, std::size_t source)
     return one;
 }
 
-std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings)
-{
-    return std::make_unique<SeriesNamingRule>(settings.m_useDate);
-}
-
 } // namespace engine
 
 CRenameJob::CRenameJob() = default;
@@ -104,7 +112,7 @@ WalkResult CRenameJob::WalkSource(const RunSettings& source, const DestinationNa
         why = "it has no readable DICOMDIR";
     } else {
         WalkResult walked = ImageSourceFor(source)->Walk(source);
-        FindMovedImages(walked.images, destination, source.m_useDate);
+        FindMovedImages(walked.images, destination, HeaderFieldsFor(source));
         const bool lost = std::any_of(walked.images.begin(), walked.images.end(),
                                       [](const CImageRecord& image) { return image.m_sourceMissing && !image.m_done; });
         if (!walked.images.empty() && !lost)
@@ -151,8 +159,10 @@ void CRenameJob::Prepare(const RunSettings& settings)
     if (m_settings.m_onCollision == CollisionPolicy::Suffix)
         m_settings.m_skipIdentical = true;
     ClearLists();
-    // One listing of the destination serves every question about it.
-    const DestinationNames destination(m_settings.m_destFolder);
+    const RunNaming naming = NamingOf(m_settings);
+    m_byPattern = !m_settings.m_namePattern.empty();
+    // One listing of each destination folder serves every question about it.
+    const DestinationNames destination(m_settings.m_destFolder, naming.folders);
 
     // The images of every source folder, one after the other, in one list.
     for (std::size_t source = 0; source <= m_settings.m_moreSources.size(); ++source) {
@@ -163,10 +173,17 @@ void CRenameJob::Prepare(const RunSettings& settings)
 
     // An image a stopped run moved keeps the name it has; its numbers still
     // count for the others' zero-fill.
-    FindMovedImages(m_images, destination, m_settings.m_useDate);
+    FindMovedImages(m_images, destination, naming.fields);
+    if (m_settings.m_patientToken != PatientToken::None) {
+        std::string error;
+        if (m_tokens.Load(m_settings, error))
+            m_tokens.Assign(m_images, naming.patientValues);
+        else if (!m_refusal)
+            m_refusal = error;
+    }
     m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
-    const std::unique_ptr<NamingRule> rule = NamingRuleFor(m_settings);
-    std::vector<std::string> names = rule->Name(m_images, m_nameLimit);
+    const NamingRule& rule = *naming.rule;
+    std::vector<std::string> names = NativePaths(rule.Name(m_images, m_nameLimit));
     // A scan finds the images that a stopped run renamed in place again,
     // standing under their own names: those are done.
     std::vector<char> scannedInPlace;
@@ -188,7 +205,7 @@ void CRenameJob::Prepare(const RunSettings& settings)
         duplicates = FindDuplicates(m_images, destination, m_digests);
     m_conflicts = std::move(duplicates.conflicts);
     if (m_settings.m_onCollision == CollisionPolicy::Suffix) {
-        SuffixTakenNames(destination, *rule);
+        SuffixTakenNames(destination, rule);
         // A duplicate of an image of the run goes where that image goes.
         for (const auto& [duplicate, twin] : duplicates.earlierTwins)
             m_images[duplicate].m_destPath = m_images[twin].m_destPath;
@@ -204,7 +221,7 @@ void CRenameJob::SuffixTakenNames(const DestinationNames& destination, const Nam
     for (std::size_t index = 0; index < m_images.size(); ++index) {
         const CImageRecord& image = m_images[index];
         if (!image.m_done && !image.m_duplicate && !image.m_sourceMissing)
-            byName[platform::FileNameKey(NameInFolder(destination.Folder(), image.m_destPath))].push_back(index);
+            byName[destination.Key(NameInFolder(destination.Folder(), image.m_destPath))].push_back(index);
     }
     // Every image of a group takes its suffix, whichever came first, so
     // that the order of the sources changes no name. One without an
@@ -219,7 +236,7 @@ void CRenameJob::SuffixTakenNames(const DestinationNames& destination, const Nam
     }
     if (m_suffixes.empty())
         return;
-    const std::vector<std::string> names = rule.Name(m_images, m_nameLimit, m_suffixes);
+    const std::vector<std::string> names = NativePaths(rule.Name(m_images, m_nameLimit, m_suffixes));
     for (const auto& [index, suffix] : m_suffixes)
         m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
 }
@@ -255,7 +272,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
             const std::string entry = NameInFolder(m_settings.m_sourceFolder, image.m_sourcePath);
             if (!image.m_done && !image.m_sourceMissing && !image.m_duplicate &&
                 entry.find_first_of("/\\") == std::string::npos)
-                movesAwayFrom.emplace(platform::FileNameKey(entry), index);
+                movesAwayFrom.emplace(destination.Key(entry), index);
         }
 
     std::unordered_map<std::string, std::size_t> firstWithName;
@@ -266,7 +283,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
         if (image.m_done || image.m_sourceMissing || image.m_duplicate)
             continue;
         const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
-        const std::string key = platform::FileNameKey(name);
+        const std::string key = destination.Key(name);
         const auto [first, isFirst] = firstWithName.emplace(key, index);
         const auto leaving = movesAwayFrom.find(key);
         const bool freedBefore = leaving != movesAwayFrom.end() && leaving->second <= index;
@@ -278,6 +295,7 @@ void CRenameJob::FindClashes(const DestinationNames& destination)
         Clash clash;
         clash.image = index;
         clash.dateInName = m_settings.m_useDate;
+        clash.byPattern = m_byPattern;
         if (!isFirst) {
             clash.earlier = first->second;
             const CImageRecord& earlier = m_images[first->second];
@@ -313,6 +331,7 @@ RunPlan CRenameJob::MakePlan() const
     plan.conflicts = m_conflicts;
     plan.count = CountImages();
     plan.refused = m_refusal;
+    plan.namesMustFit = m_byPattern;
     plan.transfers.reserve(m_images.size());
     const platform::NameLimit& limit = m_nameLimit;
     auto taken = m_taken.begin();
@@ -329,7 +348,7 @@ RunPlan CRenameJob::MakePlan() const
         transfer.suffixed = m_suffixes.count(index) != 0;
         if (!image.m_done && !image.m_duplicate) {
             const std::string name = NameInFolder(m_settings.m_destFolder, image.m_destPath);
-            transfer.nameTooLong = OutputNameLength(name, limit.unit) > limit.maxLength;
+            transfer.nameTooLong = !PatternNamingRule::FitsLimit(name, limit);
             transfer.sourceMissing = image.m_sourceMissing;
             if (image.m_sourceMissing)
                 transfer.instanceUid = image.m_instanceUid;
@@ -367,8 +386,22 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     const bool lostSource = std::any_of(m_images.begin(), m_images.end(), [](const CImageRecord& image) {
         return image.m_sourceMissing && !image.m_done;
     });
-    if (!m_taken.empty() || lostSource || !m_conflicts.empty()) {
+    // Names from a pattern are fitted before the run: one that cannot fit
+    // keeps it from starting too.
+    const bool tooLong =
+        m_byPattern && std::any_of(m_images.begin(), m_images.end(), [&](const CImageRecord& image) {
+            return !image.m_done && !image.m_duplicate &&
+                   !PatternNamingRule::FitsLimit(NameInFolder(m_settings.m_destFolder, image.m_destPath), m_nameLimit);
+        });
+    if (!m_taken.empty() || lostSource || !m_conflicts.empty() || tooLong) {
         feedback.ShowRunBlocked(MakePlan());
+        count.transferred = 0;
+        feedback.ShowCount(count);
+        return RunOutcome::NotStarted;
+    }
+    // A name carries its token only once the mapping holds it.
+    if (std::string error; !m_tokens.SaveNew(error)) {
+        feedback.ShowError(error + "\nNothing was copied or moved.", std::string());
         count.transferred = 0;
         feedback.ShowCount(count);
         return RunOutcome::NotStarted;

@@ -3,6 +3,7 @@
 
 #include "ImageRecord.h"
 #include "naming/OutputNaming.h"
+#include "naming/PatientTokens.h"
 #include "source/ImageSource.h"
 #include "transfer/FileTransfer.h"
 
@@ -24,8 +25,6 @@ class DestinationNames;
 
 // Where the images of a run of `settings` come from.
 std::unique_ptr<ImageSource> ImageSourceFor(const RunSettings& settings);
-// How the images of a run of `settings` are named.
-std::unique_ptr<NamingRule> NamingRuleFor(const RunSettings& settings);
 // The settings of one source folder of a run of `settings` (0: the first,
 // then the further ones): its folder and its DICOMDIR, and no others.
 RunSettings SettingsOfSource(const RunSettings& settings, std::size_t source);
@@ -120,4 +119,8 @@ private:
     engine::DigestsByPath m_digests;
     // The suffixes that tell apart images whose names were taken.
     engine::NameSuffixes m_suffixes;
+    // The names come from a pattern of the user's.
+    bool m_byPattern = false;
+    // What stands for each patient, with a patient token.
+    engine::PatientTokens m_tokens;
 };

@@ -3,6 +3,7 @@
 
 #include "RenameJob.h"
 #include "header/DicomDictionary.h"
+#include "naming/NamePattern.h"
 #include "source/ArchiveSource.h"
 #include "source/PathResolve.h"
 #include "transfer/FileTransfer.h"
@@ -64,6 +65,65 @@ std::string RenameService::FindUnreadableDicomDir(const std::string& folder, std
 bool RenameService::IsArchive(const std::string& path)
 {
     return IsArchiveSource(path) && LooksLikeArchive(path);
+}
+
+namespace {
+
+// Whether the file `path`, made or not, would lie in `folder` or below it,
+// as the file system resolves the folders above it (links followed).
+bool LiesInside(const std::string& path, const std::string& folder)
+{
+    // The nearest folder above `path` that stands, then each one above it.
+    std::string above = path;
+    do {
+        const std::size_t separator = above.find_last_of(platform::kPathSeparators);
+        above = separator == std::string::npos ? std::string(".") : above.substr(0, separator == 0 ? 1 : separator);
+    } while (above != "." && platform::GetFileKind(above, true) != platform::FileKind::Directory);
+    // Climbed by "..", not by cutting the text, so that a link leads where
+    // it leads; the root is its own parent.
+    for (int depth = 0; depth < 256; ++depth) {
+        if (platform::IsSameFolder(above, folder))
+            return true;
+        const std::string parent = platform::JoinPath(above, "..");
+        if (platform::IsSameFolder(above, parent))
+            return false;
+        above = parent;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RenameService::CheckNaming(const RunSettings& settings, std::string& problem)
+{
+    const bool token = settings.m_patientToken != PatientToken::None;
+    if (!settings.m_namePattern.empty()) {
+        const std::optional<NamePattern> pattern = NamePattern::Parse(settings.m_namePattern, problem);
+        if (!pattern)
+            return false;
+        if (pattern->UsesPatientToken() && !token) {
+            problem = "the name pattern holds {PatientToken}, which only a patient token gives";
+            return false;
+        }
+        // The default pattern names the patient's name, which a token replaces.
+        if (token && pattern->NamesPatientAttribute() && !pattern->DefaultForm()) {
+            problem = "the name pattern names an attribute of the patient (group 0010), which a patient token keeps "
+                      "out of the names; use {PatientToken}";
+            return false;
+        }
+    }
+    if (settings.m_patientToken == PatientToken::Sequence &&
+        LiesInside(settings.m_patientMapFile, settings.m_destFolder)) {
+        problem = "the patient mapping file " + settings.m_patientMapFile +
+                  " lies inside the destination folder, whose names must not lead back to the patients";
+        return false;
+    }
+    return true;
+}
+
+std::string RenameService::DefaultNamePattern(bool withDate)
+{
+    return withDate ? kDefaultNamePatternWithDate : kDefaultNamePattern;
 }
 
 bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)

@@ -40,6 +40,11 @@ std::size_t RunPlan::CountSourcesMissing() const
     return CountMarked(*this, &PlannedTransfer::sourceMissing);
 }
 
+std::size_t RunPlan::CountTooLong() const
+{
+    return CountMarked(*this, &PlannedTransfer::nameTooLong);
+}
+
 std::string ExplainClash(const RunPlan& plan, const std::string& dateOptionName)
 {
     if (!plan.firstClash)
@@ -49,6 +54,9 @@ std::string ExplainClash(const RunPlan& plan, const std::string& dateOptionName)
         return "A file of this name is already in the destination folder.";
     std::string text =
         "An earlier image of this run, " + plan.transfers[*clash.earlier].sourcePath + ", gets the same name. ";
+    if (clash.byPattern)
+        return text + "The name pattern gives both the same name: an attribute that tells them apart, such as the "
+                      "echo or acquisition number, or a suffix would.";
     // The date helps only where it tells the two apart; else the hint would
     // send the user into the same stop again.
     if (!clash.dateInName && clash.datesDiffer)
@@ -83,6 +91,13 @@ void RunFeedback::ShowRunBlocked(const RunPlan& plan)
                 " destination names are taken.\nThe first is " + first.destPath + ".";
         details += std::string(details.empty() ? "" : "\n\n") + "Source: " + first.sourcePath +
                    "\nDestination: " + first.destPath + "\n" + ExplainClash(plan, DateOptionName());
+    }
+    if (const PlannedTransfer* tooLong = engine::FirstMarked(plan, &PlannedTransfer::nameTooLong);
+        tooLong && plan.namesMustFit) {
+        text += std::string(text.empty() ? "" : "\n") + std::to_string(plan.CountTooLong()) + " of " + total +
+                " names are too long for the destination, even cut.\nThe first is " + tooLong->destPath + ".";
+        details += std::string(details.empty() ? "" : "\n\n") + "Source: " + tooLong->sourcePath +
+                   "\nDestination: " + tooLong->destPath;
     }
     ShowError(text + "\nNothing was copied or moved.", details);
 }

@@ -30,8 +30,10 @@ void CleanNameComponent(std::string& text)
     nametext::ReplaceCharacters(text, kCleaningSet, '_');
 }
 
-void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, CharacterSetConverter& characterSets)
+void ReadImageAttributes(DcmItem& dataset, const HeaderFields& fields, CImageRecord& image,
+                         CharacterSetConverter& characterSets)
 {
+    const bool withDate = fields.seriesDate;
     using attributevalues::Unpadded;
 
     OFString value;
@@ -78,6 +80,21 @@ void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, C
             InsertHyphen(image.m_seriesDate, 4);
             InsertHyphen(image.m_seriesDate, 7);
         }
+    }
+
+    if (fields.extra.empty())
+        return;
+    image.m_attributeValues.assign(fields.extra.size(), std::string());
+    for (std::size_t index = 0; index < fields.extra.size(); ++index) {
+        const DcmTagKey tag(static_cast<Uint16>(fields.extra[index] >> 16),
+                            static_cast<Uint16>(fields.extra[index] & 0xffff));
+        DcmElement* element = nullptr;
+        if (dataset.findAndGetElement(tag, element, OFFalse).bad() || !element ||
+            element->getOFString(value, 0, OFFalse).bad())
+            continue;
+        // A person's name may switch character sets between its groups.
+        const char* delimiters = element->ident() == EVR_PN ? "\\^=" : "\\";
+        image.m_attributeValues[index] = characterSets.ToUtf8(Unpadded(value), characterSet, delimiters);
     }
 }
 

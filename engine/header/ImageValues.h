@@ -3,6 +3,7 @@
 
 #include "CharacterSet.h"
 #include "ImageRecord.h"
+#include "NamingHeader.h"
 
 #include <string>
 
@@ -17,9 +18,12 @@ void CleanNameComponent(std::string& text);
 
 // Fills the naming values of `image` from `dataset`, an image's header as
 // NamingHeaderReader gives it: the texts in UTF-8 and cleaned, the numbers
-// within their range, and with `withDate` the series date as YYYY-MM-DD.
-// What the header lacks stays as it was.
-void ReadImageAttributes(DcmItem& dataset, bool withDate, CImageRecord& image, CharacterSetConverter& characterSets);
+// within their range, with the date option the series date as YYYY-MM-DD,
+// and the values of `fields.extra` decoded and unpadded, not cleaned (the
+// first of several; a missing one empty). What the header lacks otherwise
+// stays as it was.
+void ReadImageAttributes(DcmItem& dataset, const HeaderFields& fields, CImageRecord& image,
+                         CharacterSetConverter& characterSets);
 
 // The SOP Instance UID of the header, unpadded; empty when it has none.
 std::string ReadInstanceUid(DcmItem& dataset);

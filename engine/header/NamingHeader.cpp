@@ -43,23 +43,22 @@ const DcmTagKey kNamingKeys[] = {DCM_SpecificCharacterSet, DCM_SOPInstanceUID, D
 const DcmTagKey kIdentityKeys[] = {DCM_SOPClassUID, DCM_StudyDate,        DCM_StudyTime,
                                    DCM_PatientID,   DCM_StudyInstanceUID, DCM_SeriesInstanceUID};
 
-std::vector<std::uint32_t> SortedTagNumbers(bool withIdentity)
+std::vector<std::uint32_t> SortedTagNumbers(bool withIdentity, const std::vector<std::uint32_t>& extra)
 {
-    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint32_t> numbers = extra;
     for (const DcmTagKey& tag : kNamingKeys)
         numbers.push_back(TagNumber(tag));
     if (withIdentity)
         for (const DcmTagKey& tag : kIdentityKeys)
             numbers.push_back(TagNumber(tag));
     std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
 }
 
-const std::vector<std::uint32_t>& NamingTags(bool withIdentity)
+DcmTagKey KeyOf(std::uint32_t tag)
 {
-    static const std::vector<std::uint32_t> kNaming = SortedTagNumbers(false);
-    static const std::vector<std::uint32_t> kWithIdentity = SortedTagNumbers(true);
-    return withIdentity ? kWithIdentity : kNaming;
+    return DcmTagKey(static_cast<Uint16>(tag >> 16), static_cast<Uint16>(tag & 0xffff));
 }
 
 bool HasNamingAttributes(DcmItem& dataset, bool withDate)
@@ -118,7 +117,7 @@ struct HeaderStart
 
 // Parses `bytes`, a file's first bytes, from memory up to (not including)
 // its first element at or after kFirstTagAfterNaming.
-HeaderStart ParseFileStart(const std::string& bytes)
+HeaderStart ParseFileStart(const std::string& bytes, std::uint32_t stopTag)
 {
     // The toolkit's buffer stream takes an even length; a last odd byte
     // cannot complete an element anyway.
@@ -132,8 +131,7 @@ HeaderStart ParseFileStart(const std::string& bytes)
     // short and saying so. Whatever is cut short is then read from the file.
     DcmFileFormat file;
     file.transferInit();
-    const OFCondition status =
-        file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, kFirstTagAfterNaming);
+    const OFCondition status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, KeyOf(stopTag));
     file.transferEnd();
     stream.releaseBuffer();
     HeaderStart start;
@@ -168,7 +166,7 @@ std::unique_ptr<DcmDataset> ParseDataSet(const std::string& bytes)
 // kFirstTagAfterNaming, as the toolkit parses the file itself; where the
 // start is plain enough, only the naming attributes (`withIdentity`: and
 // the identity ones) are picked out and parsed.
-HeaderStart ParseHeaderStart(const std::string& bytes, bool wholeFile, bool withIdentity)
+HeaderStart ParseHeaderStart(const std::string& bytes, bool wholeFile, const HeaderFields& fields, bool withIdentity)
 {
     if (bytes.empty())
         return HeaderStart();
@@ -176,12 +174,12 @@ HeaderStart ParseHeaderStart(const std::string& bytes, bool wholeFile, bool with
         // A fault this parse meets shows again in the file's own parse,
         // which tells it for the image.
         const ToolkitErrorScope toldLater;
-        if (const auto naming =
-                KeepTopLevelElements(bytes, wholeFile, NamingTags(withIdentity), TagNumber(kFirstTagAfterNaming)))
+        if (const auto naming = KeepTopLevelElements(
+                bytes, wholeFile, withIdentity ? fields.keptWithIdentity : fields.kept, fields.stopTag))
             if (auto dataset = ParseDataSet(*naming))
                 return HeaderStart{std::move(dataset), Extent::UpToNaming};
     }
-    return ParseFileStart(bytes);
+    return ParseFileStart(bytes, fields.stopTag);
 }
 
 // The Media Storage SOP Class UID of a DICOMDIR.
@@ -225,39 +223,52 @@ bool RestOfFileMatters(DcmDataset& dataset, bool withDate)
 }
 
 // Naming attributes stored as UN, read with their own value representations.
-void DecodeNamingAttributes(DcmDataset& dataset)
+void DecodeNamingAttributes(DcmDataset& dataset, const HeaderFields& fields)
 {
     // One pass over the elements, which stand in tag order, up to the last
-    // naming attribute; most files have none stored as UN.
-    DcmTagKey unknown[std::size(kNamingKeys)];
-    std::size_t count = 0;
+    // kept attribute; most files have none stored as UN.
+    std::vector<DcmTagKey> unknown;
+    const std::uint32_t last = fields.kept.back();
     for (DcmObject* element = dataset.nextInContainer(nullptr); element; element = dataset.nextInContainer(element)) {
         const DcmTagKey tag = element->getTag();
-        if (tag > DCM_InstanceNumber)
+        const std::uint32_t number = TagNumber(tag);
+        if (number > last)
             break;
-        if (element->ident() == EVR_UN &&
-            std::find(std::begin(kNamingKeys), std::end(kNamingKeys), tag) != std::end(kNamingKeys) &&
-            count < std::size(unknown))
-            unknown[count++] = tag;
+        if (element->ident() == EVR_UN && std::binary_search(fields.kept.begin(), fields.kept.end(), number))
+            unknown.push_back(tag);
     }
-    for (std::size_t index = 0; index < count; ++index)
-        attributevalues::DecodeUnknownRepresentation(dataset, unknown[index]);
+    for (const DcmTagKey& tag : unknown)
+        attributevalues::DecodeUnknownRepresentation(dataset, tag);
 }
 
 } // namespace
 
-std::unique_ptr<DcmDataset> NamingHeaderReader::Read(const std::string& path, bool withDate, bool& readWhole)
+HeaderFields HeaderFields::Complete(bool seriesDate, std::vector<std::uint32_t> extra)
+{
+    HeaderFields fields;
+    fields.seriesDate = seriesDate;
+    fields.kept = SortedTagNumbers(false, extra);
+    fields.keptWithIdentity = SortedTagNumbers(true, extra);
+    // Parsing stops after the last attribute asked for, and never before
+    // the default name's end.
+    fields.stopTag = std::max(TagNumber(kFirstTagAfterNaming), fields.keptWithIdentity.back() + 1);
+    fields.extra = std::move(extra);
+    return fields;
+}
+
+std::unique_ptr<DcmDataset> NamingHeaderReader::Read(const std::string& path, const HeaderFields& fields,
+                                                     bool& readWhole)
 {
     readWhole = false;
     if (fastreaders::Enabled() && platform::ReadFileStart(path, kHeaderBlock, m_fileStart))
         readWhole = m_fileStart.size() < kHeaderBlock;
     else
         m_fileStart.clear();
-    return ParseRead(withDate, readWhole, false, [&] { return LoadWholeDataset(path); });
+    return ParseRead(fields, readWhole, false, [&] { return LoadWholeDataset(path); });
 }
 
-std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
-                                                            FileStartKind& kind)
+std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& path, const HeaderFields& fields,
+                                                            bool& readWhole, FileStartKind& kind)
 {
     readWhole = false;
     // Whether it is DICOM is told by its first bytes, which are read in any
@@ -272,12 +283,12 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ReadIfDicom(const std::string& p
         return nullptr;
     if (!fastreaders::Enabled())
         m_fileStart.clear();
-    std::unique_ptr<DcmDataset> dataset = ParseRead(withDate, readWhole, true, [&] { return LoadWholeDataset(path); });
+    std::unique_ptr<DcmDataset> dataset = ParseRead(fields, readWhole, true, [&] { return LoadWholeDataset(path); });
     return KeepIfImage(std::move(dataset), kind);
 }
 
-std::unique_ptr<DcmDataset> NamingHeaderReader::ParseIfDicom(std::string start, bool wholeFile, bool withDate,
-                                                             FileStartKind& kind,
+std::unique_ptr<DcmDataset> NamingHeaderReader::ParseIfDicom(std::string start, bool wholeFile,
+                                                             const HeaderFields& fields, FileStartKind& kind,
                                                              const std::function<bool(std::string&)>& readRest)
 {
     kind = KindOfStart(start);
@@ -285,7 +296,7 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ParseIfDicom(std::string start, 
         return nullptr;
     m_fileStart = fastreaders::Enabled() ? start : std::string();
     std::string whole = std::move(start);
-    std::unique_ptr<DcmDataset> dataset = ParseRead(withDate, wholeFile, true, [&]() -> std::unique_ptr<DcmDataset> {
+    std::unique_ptr<DcmDataset> dataset = ParseRead(fields, wholeFile, true, [&]() -> std::unique_ptr<DcmDataset> {
         if (!wholeFile && !readRest(whole))
             return nullptr;
         return ParseWholeFile(whole);
@@ -309,7 +320,7 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::KeepIfImage(std::unique_ptr<DcmD
     return dataset;
 }
 
-std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(bool withDate, bool readWhole, bool withIdentity,
+std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(const HeaderFields& fields, bool readWhole, bool withIdentity,
                                                           const std::function<std::unique_ptr<DcmDataset>()>& loadWhole)
 {
     // Most of a header (private blocks above all) follows the attributes a
@@ -317,17 +328,17 @@ std::unique_ptr<DcmDataset> NamingHeaderReader::ParseRead(bool withDate, bool re
     // A header whose rest could still change the name is read whole.
     std::unique_ptr<DcmDataset> dataset;
     if (!m_fileStart.empty()) {
-        HeaderStart start = ParseHeaderStart(m_fileStart, readWhole, withIdentity);
+        HeaderStart start = ParseHeaderStart(m_fileStart, readWhole, fields, withIdentity);
         if (start.dataset && start.extent != Extent::Partial) {
-            DecodeNamingAttributes(*start.dataset);
-            if (start.extent == Extent::Whole || !RestOfFileMatters(*start.dataset, withDate))
+            DecodeNamingAttributes(*start.dataset, fields);
+            if (start.extent == Extent::Whole || !RestOfFileMatters(*start.dataset, fields.seriesDate))
                 dataset = std::move(start.dataset);
         }
     }
     if (!dataset) {
         dataset = loadWhole();
         if (dataset)
-            DecodeNamingAttributes(*dataset);
+            DecodeNamingAttributes(*dataset, fields);
     }
     return dataset;
 }

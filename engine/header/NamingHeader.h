@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DcmDataset;
 
@@ -20,6 +22,24 @@ enum class FileStartKind
     Unreadable, // the file could not be opened or read
 };
 
+// What a run reads from each header: the attributes of the default name and
+// the image's identity always, and what the run's options add. Tags are
+// written group << 16 | element.
+struct HeaderFields
+{
+    bool seriesDate = false; // the date option
+    // Read into CImageRecord::m_attributeValues, in this order.
+    std::vector<std::uint32_t> extra;
+    // Made by Complete from the above: what the fast reader keeps, sorted,
+    // without and with a scan's identities, and where it stops.
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> keptWithIdentity;
+    std::uint32_t stopTag = 0;
+
+    // `seriesDate` and `extra` as given, the rest made from them.
+    static HeaderFields Complete(bool seriesDate, std::vector<std::uint32_t> extra = {});
+};
+
 // Reads the headers of image files as far as a name needs them, one file
 // after another, into one buffer kept for all of them. One per thread.
 //
@@ -32,13 +52,13 @@ public:
     // The header of the image file at `path`: a data set that holds every
     // naming attribute the file has (Patient's Name, Modality, Study
     // Description, Series and Instance Number, with `withDate` Series Date,
-    // and the Specific Character Set they are written in) and the SOP
-    // Instance UID, each exactly as the toolkit reads it from the whole file,
-    // and those stored as UN with the value representation the data
-    // dictionary gives them. Whatever could be parsed of a damaged file; null
+    // and the Specific Character Set they are written in), the SOP
+    // Instance UID, and the attributes `fields` adds, each exactly as the
+    // toolkit reads it from the whole file, and those stored as UN with the
+    // value representation the data dictionary gives them. Whatever could be parsed of a damaged file; null
     // when nothing could. `readWhole` tells whether the first read of the
     // file took in all of it.
-    std::unique_ptr<DcmDataset> Read(const std::string& path, bool withDate, bool& readWhole);
+    std::unique_ptr<DcmDataset> Read(const std::string& path, const HeaderFields& fields, bool& readWhole);
 
     // For a scan of a folder: the header of the file at `path` as Read gives
     // it, with the identities of the image and of its patient, study and
@@ -47,15 +67,15 @@ public:
     // other than a DICOMDIR, or a bare data set that starts in group 0008
     // and holds a SOP Class and a SOP Instance UID. Null for any other file,
     // which is read no further than its first bytes; `kind` tells which.
-    std::unique_ptr<DcmDataset> ReadIfDicom(const std::string& path, bool withDate, bool& readWhole,
+    std::unique_ptr<DcmDataset> ReadIfDicom(const std::string& path, const HeaderFields& fields, bool& readWhole,
                                             FileStartKind& kind);
 
     // As ReadIfDicom, for a file that is not on disk (an entry of an
     // archive): `start` is its first bytes (`wholeFile`: all of it), and
     // `readRest`, asked only when a parse needs the whole file, appends the
     // rest to its argument (false: it could not).
-    std::unique_ptr<DcmDataset> ParseIfDicom(std::string start, bool wholeFile, bool withDate, FileStartKind& kind,
-                                             const std::function<bool(std::string&)>& readRest);
+    std::unique_ptr<DcmDataset> ParseIfDicom(std::string start, bool wholeFile, const HeaderFields& fields,
+                                             FileStartKind& kind, const std::function<bool(std::string&)>& readRest);
 
     // How many of a file's first bytes the header read reads at once.
     static std::size_t HeadBytes();
@@ -64,7 +84,7 @@ private:
     // The header of a file whose first bytes are in m_fileStart (empty:
     // parsed from the whole file alone), `loadWhole` parsing the whole file
     // where they do not suffice.
-    std::unique_ptr<DcmDataset> ParseRead(bool withDate, bool readWhole, bool withIdentity,
+    std::unique_ptr<DcmDataset> ParseRead(const HeaderFields& fields, bool readWhole, bool withIdentity,
                                           const std::function<std::unique_ptr<DcmDataset>()>& loadWhole);
     // `dataset`, unless `kind` is a bare data set that holds no image; then
     // null, and `kind` becomes NotDicom.

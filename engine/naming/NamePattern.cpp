@@ -7,6 +7,7 @@
 #include "Utf8.h"
 #include "header/ImageValues.h"
 
+#include "platform/PathJoin.h"
 #include "platform/FileNames.h"
 #include "platform/WindowsNames.h"
 
@@ -815,7 +816,8 @@ std::vector<std::string> PatternNamingRule::Name(const ImageList& images, const 
 bool PatternNamingRule::FitsLimit(const std::string& relativePath, const platform::NameLimit& limit)
 {
     for (std::size_t start = 0;;) {
-        const std::size_t end = std::min(relativePath.find('/', start), relativePath.size());
+        const std::size_t end =
+            std::min(relativePath.find_first_of(platform::kPathSeparators, start), relativePath.size());
         if (OutputNameLength(relativePath.substr(start, end - start), limit.unit) > limit.maxLength)
             return false;
         if (end == relativePath.size())

@@ -43,19 +43,23 @@ SeriesSurvey CollectSeriesMax(const ImageList& images)
     return survey;
 }
 
+std::string Base32Prefix(const platform::Sha256::Digest& digest, std::size_t characters)
+{
+    // Each character takes the next five bits, from the first byte's highest.
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string text;
+    for (std::size_t bit = 0; text.size() < characters && bit + 5 <= digest.size() * 8; bit += 5) {
+        const unsigned pair = unsigned(digest[bit / 8]) << 8 | (bit / 8 + 1 < digest.size() ? digest[bit / 8 + 1] : 0);
+        text += kAlphabet[(pair >> (11 - bit % 8)) & 0x1f];
+    }
+    return text;
+}
+
 std::string CollisionSuffix(const std::string& instanceUid)
 {
     platform::Sha256 hash;
     hash.Update(instanceUid.data(), instanceUid.size());
-    const platform::Sha256::Digest digest = hash.Finish();
-    // Six base32 characters take the digest's first 30 bits, five at a time.
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    const std::uint32_t bits = std::uint32_t(digest[0]) << 24 | std::uint32_t(digest[1]) << 16 |
-                               std::uint32_t(digest[2]) << 8 | std::uint32_t(digest[3]);
-    std::string suffix = "_";
-    for (int shift = 27; shift >= 2; shift -= 5)
-        suffix += kAlphabet[(bits >> shift) & 0x1f];
-    return suffix;
+    return "_" + Base32Prefix(hash.Finish(), 6);
 }
 
 std::vector<std::string> SeriesNamingRule::Name(const ImageList& images, const platform::NameLimit& limit,

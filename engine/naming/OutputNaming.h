@@ -4,6 +4,7 @@
 #include "ImageRecord.h"
 
 #include "platform/FileSystemInfo.h"
+#include "platform/Sha256.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,10 @@ std::string PadNumber(std::int32_t value, std::int32_t reference);
 // Texts that some images' names carry before their extension, by index
 // into the run's images: what tells apart images that would share a name.
 using NameSuffixes = std::unordered_map<std::size_t, std::string>;
+
+// The first `characters` characters of the base32 form (RFC 4648, upper
+// case, no padding) of `digest`.
+std::string Base32Prefix(const platform::Sha256::Digest& digest, std::size_t characters);
 
 // The suffix that tells an image apart where its name is taken: "_" and the
 // first 6 characters of the base32 form (RFC 4648) of the SHA-256 of its SOP

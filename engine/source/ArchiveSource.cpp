@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The images of a disc image or a zip file, read as the archive streams.
 #include "ArchiveSource.h"
+#include "naming/NamingChoice.h"
 #include "DicomDirRecords.h"
 #include "DicomDirTree.h"
 #include "FolderScan.h"
@@ -76,7 +77,10 @@ struct EntryFound
 class ArchiveWalk
 {
 public:
-    ArchiveWalk(const RunSettings& settings, WalkResult& result) : m_settings(settings), m_result(result) {}
+    ArchiveWalk(const RunSettings& settings, WalkResult& result)
+        : m_settings(settings), m_fields(HeaderFieldsFor(settings)), m_result(result)
+    {
+    }
 
     // False when the archive refuses (m_result.refused says why).
     bool ReadEntries();
@@ -94,6 +98,7 @@ private:
     void CheckDicomDir(const std::vector<char>& listed, const std::vector<std::size_t>& listedEntries);
 
     const RunSettings& m_settings;
+    const HeaderFields m_fields;
     WalkResult& m_result;
     std::vector<EntryFound> m_entries;
     // Files whose data the archive keeps under an earlier entry (a disc's
@@ -170,7 +175,7 @@ bool ArchiveWalk::ReadEntries()
             FileStartKind kind = FileStartKind::NotDicom;
             bool restRead = true;
             const std::unique_ptr<DcmDataset> dataset =
-                headers.ParseIfDicom(std::move(head), wholeFile, m_settings.m_useDate, kind, [&](std::string& bytes) {
+                headers.ParseIfDicom(std::move(head), wholeFile, m_fields, kind, [&](std::string& bytes) {
                     restRead = reader.ReadRest([&](const char* data, std::size_t size) {
                         bytes.append(data, size);
                         return true;
@@ -184,7 +189,7 @@ bool ArchiveWalk::ReadEntries()
             }
             found.isImage = kind == FileStartKind::Part10 || kind == FileStartKind::BareDataSet;
             if (dataset)
-                TakeScannedHeader(*dataset, m_settings.m_useDate, found.image, found.keys, characterSets);
+                TakeScannedHeader(*dataset, m_fields, found.image, found.keys, characterSets);
             found.keys.sourcePath = found.image.m_sourcePath;
             found.problem = toolkitErrors.FirstError();
             m_entries.push_back(std::move(found));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading the DICOMDIR and, for each image it names, the image's header.
 #include "DicomDirWalk.h"
+#include "naming/NamingChoice.h"
 #include "DicomDirTree.h"
 #include "FolderScan.h"
 #include "PathResolve.h"
@@ -61,7 +62,7 @@ WalkResult DicomDirSource::Walk(const RunSettings& settings) const
     return DicomDirWalk(settings).WalkDicomDir();
 }
 
-DicomDirWalk::DicomDirWalk(const RunSettings& settings) : m_settings(settings)
+DicomDirWalk::DicomDirWalk(const RunSettings& settings) : m_settings(settings), m_fields(HeaderFieldsFor(settings))
 {
 }
 
@@ -257,8 +258,8 @@ bool DicomDirWalk::LookAtImage(std::string& fileId, CImageRecord& image, NamingH
     // could point anywhere, and a device or pipe could block the run.
     if (isPlainFile) {
         if (const std::unique_ptr<DcmDataset> dataset =
-                headers.Read(image.m_sourcePath, m_settings.m_useDate, image.m_headReadWhole)) {
-            ReadImageAttributes(*dataset, m_settings.m_useDate, image, characterSets);
+                headers.Read(image.m_sourcePath, m_fields, image.m_headReadWhole)) {
+            ReadImageAttributes(*dataset, m_fields, image, characterSets);
             if (fileUid)
                 *fileUid = ReadInstanceUid(*dataset);
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include "header/NamingHeader.h"
+
 #include "DicomDirRecords.h"
 #include "ImageRecord.h"
 #include "ImageSource.h"
@@ -68,6 +70,7 @@ private:
     void AddSourceEntry(std::string entry);
 
     const RunSettings& m_settings;
+    const HeaderFields m_fields; // what each header is read for
     WalkResult m_result;
 
     // Mirrors the result's source entries, so that a run with many

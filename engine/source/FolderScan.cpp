@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Finding a folder's images without its DICOMDIR.
 #include "FolderScan.h"
+#include "naming/NamingChoice.h"
 #include "DicomDirTree.h"
 #include "header/AttributeValues.h"
 #include "header/CharacterSet.h"
@@ -70,10 +71,10 @@ bool SetOrderKeys::operator<(const SetOrderKeys& other) const
                                            other.sourcePath);
 }
 
-void TakeScannedHeader(DcmItem& dataset, bool withDate, CImageRecord& image, SetOrderKeys& keys,
+void TakeScannedHeader(DcmItem& dataset, const HeaderFields& fields, CImageRecord& image, SetOrderKeys& keys,
                        CharacterSetConverter& characterSets)
 {
-    ReadImageAttributes(dataset, withDate, image, characterSets);
+    ReadImageAttributes(dataset, fields, image, characterSets);
     image.m_instanceUid = ReadInstanceUid(dataset);
     keys.patientId = Text(dataset, DCM_PatientID);
     keys.patientName = Text(dataset, DCM_PatientName);
@@ -151,6 +152,7 @@ std::vector<std::string> ScanCandidates(const RunSettings& settings, std::vector
 std::vector<bool> FindDicomFiles(const std::vector<std::string>& paths)
 {
     std::vector<char> isDicom(paths.size(), 0);
+    const HeaderFields fields = HeaderFields::Complete(false);
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(paths.size()), kParseStackBytes, [&](std::size_t) {
         NamingHeaderReader headers;
@@ -158,7 +160,7 @@ std::vector<bool> FindDicomFiles(const std::vector<std::string>& paths)
             const ToolkitErrorScope quiet;
             bool readWhole = false;
             FileStartKind kind = FileStartKind::NotDicom;
-            headers.ReadIfDicom(paths[index], false, readWhole, kind);
+            headers.ReadIfDicom(paths[index], fields, readWhole, kind);
             isDicom[index] = kind == FileStartKind::Part10 || kind == FileStartKind::BareDataSet;
         }
     });
@@ -181,6 +183,7 @@ WalkResult ScanSource::Walk(const RunSettings& settings) const
         std::string problem;
     };
     std::vector<Found> found(files.size());
+    const HeaderFields fields = HeaderFieldsFor(settings);
     NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(files.size()), kParseStackBytes, [&](std::size_t) {
@@ -191,10 +194,10 @@ WalkResult ScanSource::Walk(const RunSettings& settings) const
             const ToolkitErrorScope toolkitErrors;
             slot.image.m_sourcePath = files[index];
             const std::unique_ptr<DcmDataset> dataset =
-                headers.ReadIfDicom(files[index], settings.m_useDate, slot.image.m_headReadWhole, slot.kind);
+                headers.ReadIfDicom(files[index], fields, slot.image.m_headReadWhole, slot.kind);
             if (!dataset)
                 continue;
-            TakeScannedHeader(*dataset, settings.m_useDate, slot.image, slot.keys, characterSets);
+            TakeScannedHeader(*dataset, fields, slot.image, slot.keys, characterSets);
             slot.keys.sourcePath = files[index];
             slot.problem = toolkitErrors.FirstError();
         }

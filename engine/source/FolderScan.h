@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #pragma once
 
+#include "header/NamingHeader.h"
+
 #include "ImageRecord.h"
 #include "ImageSource.h"
 #include "header/CharacterSet.h"
@@ -57,7 +59,7 @@ struct SetOrderKeys
 
 // Takes what a scan needs of an image's header into `image` (its naming
 // values and SOP Instance UID) and `keys` (all but the source path).
-void TakeScannedHeader(DcmItem& dataset, bool withDate, CImageRecord& image, SetOrderKeys& keys,
+void TakeScannedHeader(DcmItem& dataset, const HeaderFields& fields, CImageRecord& image, SetOrderKeys& keys,
                        CharacterSetConverter& characterSets);
 
 // Puts `images` and their `keys` (one per image) in the order of the keys;

@@ -21,26 +21,21 @@ namespace engine {
 
 namespace {
 
-// The SOP Instance UID of each regular, not hidden file of the destination
-// folder, read several at once; files that hold none are left out.
+// The SOP Instance UID of each file of the destination that may hold an
+// image (DestinationNames::Files), read several at once; files that hold none are left out.
 std::unordered_map<std::string, std::string> DestinationIdentities(const DestinationNames& destination)
 {
-    std::vector<std::string> paths;
-    for (const std::string& name : destination.Names()) {
-        std::string path = platform::JoinPath(destination.Folder(), name);
-        const auto attributes = platform::GetEntryAttributes(path);
-        if (attributes && !attributes->hidden && platform::GetFileKind(path) == platform::FileKind::Regular)
-            paths.push_back(std::move(path));
-    }
+    const std::vector<std::string> paths = destination.Files();
     std::vector<std::string> uids(paths.size());
     NoteToolkitErrorsInScopes();
+    const HeaderFields kUidOnly = HeaderFields::Complete(false);
     std::atomic<std::size_t> next{0};
     platform::RunOnLargeStacks(HeaderThreadCount(paths.size()), kParseStackBytes, [&](std::size_t) {
         NamingHeaderReader headers;
         for (std::size_t index = next++; index < paths.size(); index = next++) {
             const ToolkitErrorScope quiet; // the files' own faults are not this run's
             bool readWhole = false;
-            if (const std::unique_ptr<DcmDataset> dataset = headers.Read(paths[index], false, readWhole))
+            if (const std::unique_ptr<DcmDataset> dataset = headers.Read(paths[index], kUidOnly, readWhole))
                 uids[index] = ReadInstanceUid(*dataset);
         }
     });

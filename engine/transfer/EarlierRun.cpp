@@ -6,7 +6,10 @@
 #include "header/ToolkitErrors.h"
 #include "source/DicomDirTree.h"
 
+#include "naming/NameText.h"
+
 #include "platform/FileNames.h"
+#include "platform/FileSystemInfo.h"
 #include "platform/FileServices.h"
 #include "platform/LargeStackThreads.h"
 #include "platform/PathJoin.h"
@@ -33,16 +36,65 @@ struct Candidate
 
 } // namespace
 
-DestinationNames::DestinationNames(const std::string& folder) : m_folder(folder), m_names(platform::ListFolder(folder))
+DestinationNames::DestinationNames(const std::string& folder, bool folders)
+    : m_folder(folder), m_folders(folders), m_ignoresCase(platform::IgnoresLetterCase(folder))
 {
-    m_keys.reserve(m_names.size());
-    for (const std::string& name : m_names)
-        m_keys.insert(platform::FileNameKey(name));
+}
+
+std::string DestinationNames::Key(const std::string& name) const
+{
+    const std::string key = platform::FileNameKey(name);
+    return m_ignoresCase ? nametext::UpperCase(key) : key;
+}
+
+const std::unordered_set<std::string>& DestinationNames::Listing(const std::string& relative) const
+{
+    const auto [listing, isNew] = m_listings.try_emplace(Key(relative));
+    if (isNew)
+        for (const platform::FolderEntry& entry :
+             platform::ListFolderEntries(relative.empty() ? m_folder : platform::JoinPath(m_folder, relative)))
+            listing->second.insert(Key(entry.name) +
+                                   (entry.kind == platform::FileKind::Directory ? std::string(1, '/') : ""));
+    return listing->second;
 }
 
 bool DestinationNames::Has(const std::string& name) const
 {
-    return m_keys.count(platform::FileNameKey(name)) != 0;
+    // Each folder on the way is free, or a folder; then the name itself.
+    std::size_t start = 0;
+    for (std::size_t end = name.find_first_of(platform::kPathSeparators); end != std::string::npos;
+         end = name.find_first_of(platform::kPathSeparators, start)) {
+        const std::unordered_set<std::string>& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
+        const std::string part = Key(name.substr(start, end - start));
+        if (listing.count(part) != 0)
+            return true; // something other than a folder has the name
+        if (listing.count(part + '/') == 0)
+            return false; // the folder is still to be made
+        start = end + 1;
+    }
+    const std::unordered_set<std::string>& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
+    const std::string key = Key(name.substr(start));
+    return listing.count(key) != 0 || listing.count(key + '/') != 0;
+}
+
+std::vector<std::string> DestinationNames::Files() const
+{
+    std::vector<std::string> files;
+    std::vector<std::string> folders{m_folder};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        for (const platform::FolderEntry& entry : platform::ListFolderEntries(folder)) {
+            if (entry.hidden)
+                continue;
+            std::string path = platform::JoinPath(folder, entry.name);
+            if (entry.kind == platform::FileKind::Regular)
+                files.push_back(std::move(path));
+            else if (entry.kind == platform::FileKind::Directory && m_folders)
+                folders.push_back(std::move(path));
+        }
+    }
+    return files;
 }
 
 std::string NameInFolder(const std::string& folder, const std::string& path)
@@ -50,7 +102,7 @@ std::string NameInFolder(const std::string& folder, const std::string& path)
     return path.substr(std::min(folder.size() + 1, path.size()));
 }
 
-void FindMovedImages(ImageList& images, const DestinationNames& destination, bool withDate)
+void FindMovedImages(ImageList& images, const DestinationNames& destination, const HeaderFields& fields)
 {
     std::unordered_map<std::string, std::vector<CImageRecord*>> wanted;
     for (CImageRecord& image : images)
@@ -63,12 +115,8 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
     // only what carries a name counts. Links could lead anywhere, and a
     // device or pipe could block the run.
     std::vector<Candidate> candidates;
-    for (const std::string& name : destination.Names()) {
-        std::string path = platform::JoinPath(destination.Folder(), name);
-        const auto attributes = platform::GetEntryAttributes(path);
-        if (attributes && !attributes->hidden && platform::GetFileKind(path) == platform::FileKind::Regular)
-            candidates.push_back(Candidate{std::move(path), std::string(), CImageRecord()});
-    }
+    for (std::string& path : destination.Files())
+        candidates.push_back(Candidate{std::move(path), std::string(), CImageRecord()});
 
     NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
@@ -80,10 +128,10 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
             // The file's own faults were told when it was named, if ever.
             const ToolkitErrorScope quiet;
             bool readWhole = false;
-            if (const std::unique_ptr<DcmDataset> dataset = headers.Read(candidate.path, withDate, readWhole)) {
+            if (const std::unique_ptr<DcmDataset> dataset = headers.Read(candidate.path, fields, readWhole)) {
                 candidate.instanceUid = ReadInstanceUid(*dataset);
                 if (wanted.count(candidate.instanceUid) != 0)
-                    ReadImageAttributes(*dataset, withDate, candidate.values, characterSets);
+                    ReadImageAttributes(*dataset, fields, candidate.values, characterSets);
             }
         }
     });
@@ -101,6 +149,7 @@ void FindMovedImages(ImageList& images, const DestinationNames& destination, boo
             image->m_seriesDate = candidate.values.m_seriesDate;
             image->m_seriesNumber = candidate.values.m_seriesNumber;
             image->m_instanceNumber = candidate.values.m_instanceNumber;
+            image->m_attributeValues = candidate.values.m_attributeValues;
             image->m_destPath = candidate.path;
             image->m_done = true;
         }

@@ -3,11 +3,13 @@
 
 #include "ImageContents.h"
 #include "ImageRecord.h"
+#include "header/NamingHeader.h"
 
 #include "engine/RunSettings.h"
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,25 +20,40 @@ namespace engine {
 // folder. A run of the same set with the same options skips it and does the
 // rest, so that a stopped run can be finished by running it again.
 
-// The names in the destination folder, from one listing: what a run finds
-// there before its first transfer, instead of asking for each name.
+// The names in the destination folder, from one listing of each folder
+// asked about: what a run finds there before its first transfer, instead
+// of asking for each name. Not for several threads at once.
 class DestinationNames
 {
 public:
-    explicit DestinationNames(const std::string& folder);
+    // `folders`: the run's names may lie in folders inside `folder`.
+    explicit DestinationNames(const std::string& folder, bool folders = false);
 
-    // Whether an entry of the folder has the name `name` (a name alone, not
-    // a path), in any letter case where the system ignores it.
+    // Whether `name`, a path inside the folder (a name alone, or folders
+    // and a name, with the system's separators), is taken: an entry has it,
+    // or a folder on its way is something else, in any letter case where
+    // the destination ignores it.
     bool Has(const std::string& name) const;
+    // What `name` is compared by: two names with one key are one name on
+    // the destination's file system.
+    std::string Key(const std::string& name) const;
 
     const std::string& Folder() const { return m_folder; }
-    // The names as listed, sorted bytewise.
-    const std::vector<std::string>& Names() const { return m_names; }
+    // The regular, not hidden files that may hold images of the run: those
+    // directly in the folder, and where names lie in folders, those of
+    // every folder below it too; each as a path (JoinPath).
+    std::vector<std::string> Files() const;
 
 private:
+    // The keys of the entries of the folder `relative` (empty: the
+    // destination itself), listed on first use; a folder is marked by a
+    // trailing separator.
+    const std::unordered_set<std::string>& Listing(const std::string& relative) const;
+
     std::string m_folder;
-    std::vector<std::string> m_names;
-    std::unordered_set<std::string> m_keys;
+    bool m_folders = false;
+    bool m_ignoresCase = false;
+    mutable std::unordered_map<std::string, std::unordered_set<std::string>> m_listings;
 };
 
 // Each image whose source is missing and whose record names its identity
@@ -45,7 +62,7 @@ private:
 // is the image, moved there: the record takes its naming values from that
 // file's header and is done, with m_destPath that file. The headers are
 // read only when some source is missing.
-void FindMovedImages(ImageList& images, const DestinationNames& destination, bool withDate);
+void FindMovedImages(ImageList& images, const DestinationNames& destination, const HeaderFields& fields);
 
 // Each image whose source is there and whose destination name (m_destPath)
 // already holds a file with the same bytes is done: copied, or moved across

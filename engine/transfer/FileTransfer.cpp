@@ -74,6 +74,10 @@ private:
     // Names the copies waiting in `transfers`; when one cannot be, shows the
     // error for its image and returns false.
     bool CommitTransfers(platform::DurableTransfers& transfers, RunFeedback& feedback);
+    // Makes the folders above `path` that are still missing, up to the
+    // destination folder; false when one cannot be made (the system's error
+    // is the last).
+    bool MakeFoldersFor(const std::string& path);
     // Shows the error that stopped the run.
     void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(messages::kCopyError, m_result.failure); }
 
@@ -83,7 +87,30 @@ private:
     // The images transferred since the last commit, in the order made.
     std::vector<std::size_t> m_pending;
     std::size_t m_shown = 0; // images whose status was shown
+    // The folders inside the destination known to stand.
+    std::unordered_set<std::string> m_folders;
 };
+
+bool FileTransfer::MakeFoldersFor(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of(platform::kPathSeparators);
+    if (separator == std::string::npos || separator <= m_settings.m_destFolder.size())
+        return true;
+    const std::string folder = path.substr(0, separator);
+    if (m_folders.count(folder) != 0)
+        return true;
+    if (!MakeFoldersFor(folder))
+        return false;
+    // A folder of that name made before (by an earlier run or by hand) is
+    // used as it is; anything else stops the run at this image.
+    if (platform::GetFileKind(folder) != platform::FileKind::Directory) {
+        if (!platform::CreateFolder(folder))
+            return false;
+        m_result.createdFolders.push_back(folder);
+    }
+    m_folders.insert(folder);
+    return true;
+}
 
 void FileTransfer::NoteFailure(std::size_t index)
 {
@@ -158,6 +185,10 @@ bool FileTransfer::TransferFiles(const SourceCleanupList& cleanups, RunFeedback&
         }
 
         bool transferred = false;
+        if (!MakeFoldersFor(record.m_destPath)) {
+            StopAt(i, transfers, feedback);
+            return false;
+        }
         if (moveMode) {
             const auto attributes = platform::GetEntryAttributes(record.m_sourcePath);
             if (attributes && attributes->readOnly)
@@ -241,6 +272,11 @@ bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t s
         cleanup.folder, wanted,
         [&](std::size_t index, ArchiveReader& reader, const ArchiveEntry& entry) {
             ShowProgress(feedback);
+            if (!MakeFoldersFor(m_images[index].m_destPath)) {
+                StopAt(index, transfers, feedback);
+                stopped = true;
+                return false;
+            }
             std::string block;
             const auto next = [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
                 block.clear();
@@ -355,8 +391,12 @@ bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t sour
     if (inPlace) {
         const std::size_t folderLength = m_settings.m_destFolder.size() + 1;
         for (const CImageRecord& image : m_images)
-            if (image.m_destPath.size() > folderLength)
-                renamedHere.insert(platform::FileNameKey(image.m_destPath.substr(folderLength)));
+            if (image.m_destPath.size() > folderLength) {
+                // A name in a folder the run made keeps that folder.
+                const std::string name = image.m_destPath.substr(folderLength);
+                renamedHere.insert(
+                    platform::FileNameKey(name.substr(0, name.find_first_of(platform::kPathSeparators))));
+            }
     }
 
     for (const std::string& entry : cleanup.entries) {

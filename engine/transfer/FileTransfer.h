@@ -34,6 +34,9 @@ struct TransferResult
     // The details shown with the error that stopped the run: which image
     // and why, or why the transferred files may not be on the disk.
     std::string failure;
+    // The folders the run made inside the destination, each before those
+    // inside it.
+    std::vector<std::string> createdFolders;
 };
 
 // What the delete-source option removes of one source folder of a run once
@@ -53,7 +56,7 @@ struct SourceCleanup
 using SourceCleanupList = std::vector<SourceCleanup>;
 
 // Moves or copies the file of each of `images` to the destination the naming
-// gave it, skipping those an earlier run transferred and duplicates, then,
+// gave it (making the folders inside the destination that it names), skipping those an earlier run transferred and duplicates, then,
 // with the delete-source option, removes what `cleanups` name (one per
 // source folder, as CImageRecord::m_source counts them) and the sources of
 // skipped images. Stops at the first image that cannot be transferred,

@@ -60,6 +60,11 @@ bool RemoveFolder(const std::string& path)
     return ::rmdir(path.c_str()) == 0;
 }
 
+bool CreateFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0; // less the umask, as for any new folder
+}
+
 bool IsSameFolder(const std::string& a, const std::string& b)
 {
     struct stat first

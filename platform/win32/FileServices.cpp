@@ -373,6 +373,12 @@ bool RemoveFolder(const std::string& path)
     return wide.empty() ? InvalidName() : ::RemoveDirectoryW(wide.c_str()) != 0;
 }
 
+bool CreateFolder(const std::string& path)
+{
+    const std::wstring wide = LongPath(path);
+    return wide.empty() ? InvalidName() : ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
+}
+
 namespace {
 
 // Whether `a` and `b` open as one entry of the system (volume and file

@@ -690,8 +690,9 @@ TEST(CliInfo, HelpAndVersionExitZero)
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
-                             "[--on-collision=POLICY] [--skip-identical] [--summary] [--verbose] [--help] "
-                             "[--version] SOURCE [DESTINATION]\n"
+                             "[--on-collision=POLICY] [--name-pattern=PATTERN] [--patient-token=KIND] "
+                             "[--patient-key=FILE] [--patient-map=FILE] [--skip-identical] [--summary] [--verbose] "
+                             "[--help] [--version] SOURCE [DESTINATION]\n"
                              "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
                              0),
               0u);
@@ -713,7 +714,7 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 11u);
+    EXPECT_EQ(described.size(), 15u);
     ASSERT_GE(lines.size(), 2u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
@@ -1122,4 +1123,266 @@ TEST(CliCollision, SuffixesAreListedByTheDryRun)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ListTree(dir / "out"),
               (std::vector<std::string>{"DOE_JOHN.MR.HEAD.1.1_66S5HR.IMA", "DOE_JOHN.MR.HEAD.1.1_YR7VWG.IMA"}));
+}
+
+// The default name written as a pattern gives the default names, byte for
+// byte, with and without the date.
+TEST_F(Cli, DefaultPatternSpeltOutGivesTheDefaultNames)
+{
+    const std::string kPlain = "{PatientName:upper}.{Modality:upper}.{StudyDescription:upper}.{SeriesNumber:auto}."
+                               "{InstanceNumber:auto}.IMA";
+    const std::string kDated = "{PatientName:upper}.{Modality:upper}.{StudyDescription:upper}.{SeriesNumber:auto}."
+                               "{InstanceNumber:auto}.{SeriesDate:date}.IMA";
+    for (const auto& [pattern, dated] : {std::pair{kPlain, false}, std::pair{kDated, true}}) {
+        const CliResult byDefault = RunCli({"--dry-run", dated ? "--date" : "--summary", Src(), Dest()});
+        const CliResult byPattern = RunCli({"--dry-run", "--name-pattern=" + pattern, Src(), Dest()});
+        EXPECT_EQ(byPattern.exitCode, 0) << byPattern.err;
+        EXPECT_EQ(byPattern.out, byDefault.out);
+    }
+    const CliResult help = RunCli({"--help"});
+    EXPECT_NE(help.out.find(kPlain), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(kDated), std::string::npos) << help.out;
+}
+
+// Folders per patient, study and series, copied byte for byte.
+TEST_F(Cli, PatternPutsImagesIntoFoldersPerSeries)
+{
+    const std::string pattern = "--name-pattern={PatientID}/{StudyDate}-{StudyDescription|\"STUDY\"}/"
+                                "{SeriesNumber:3}-{SeriesDescription|'SERIES'}/{InstanceNumber:4}.dcm";
+    const CliResult plan = RunCli({"--dry-run", pattern, Src(), Dest()});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    const std::vector<std::string> lines = Lines(plan.out);
+    EXPECT_EQ(lines.size(), std::size(fixtures::kPydicomImages));
+
+    const CliResult run = RunCli({pattern, Src(), Dest()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [source, destination] :
+         {std::pair{"98892003/MR700/4467", "98890234/20030505-Brain-MRA/700-ANGIO Projected from   C/0004.dcm"},
+          std::pair{"77654033/CR2/6247", "77654033/20010101-XR C Spine Comp Min 4 Views/002-Cervical OBLI 1/0001.dcm"}})
+        EXPECT_EQ(ReadBytes(Dest() + "/" + destination), ReadBytes(Src() + "/" + source)) << destination;
+    // Every line of the plan was carried out, and copied whole.
+    for (const std::string& line : lines) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        EXPECT_EQ(ReadBytes(line.substr(tab + 1)), ReadBytes(line.substr(0, tab))) << line;
+    }
+    ExpectSourceIntact();
+
+    // The same run again finds every copy done.
+    const CliResult again = RunCli({pattern, "--summary", Src(), Dest()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find(" 0 transferred, 31 already transferred"), std::string::npos) << again.err;
+}
+
+// In place, a move into folders keeps the folders it made when the emptied
+// sources go; the folders left inside them stay, as after any move in place.
+TEST_F(Cli, PatternWithFoldersRenamesInPlace)
+{
+    const std::string original = ReadBytes(Src() + "/98892003/MR700/4467");
+    const CliResult run = RunCli(
+        {"--delete-source", "--name-pattern={PatientID}/{SeriesNumber:auto}_{InstanceNumber:auto}_{0008,0018}", Src()});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const std::vector<std::string> tree = ListTree(Src());
+    std::vector<std::string> files;
+    std::copy_if(tree.begin(), tree.end(), std::back_inserter(files),
+                 [](const std::string& entry) { return entry.back() != '/'; });
+    EXPECT_EQ(files.size(), std::size(fixtures::kPydicomImages));
+    for (const std::string& file : files)
+        EXPECT_TRUE(file.rfind("77654033/", 0) == 0 || file.rfind("98890234/", 0) == 0) << file;
+    const auto moved = std::find_if(files.begin(), files.end(),
+                                    [](const std::string& file) { return file.rfind("98890234/700_4_", 0) == 0; });
+    ASSERT_NE(moved, files.end());
+    EXPECT_EQ(ReadBytes(Src() + "/" + *moved), original);
+}
+
+struct PatternErrorCase
+{
+    std::vector<std::string> args;
+    std::string says;
+};
+
+class CliPatternError : public Cli, public ::testing::WithParamInterface<PatternErrorCase>
+{};
+
+TEST_P(CliPatternError, ExitsTwoAndWritesNothing)
+{
+    std::vector<std::string> args = GetParam().args;
+    args.push_back(Src());
+    args.push_back(Dest());
+    const CliResult result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_TRUE(ListTree(Dest()).empty());
+    ExpectSourceIntact();
+    ExpectOutsideUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, CliPatternError,
+                         ::testing::Values(PatternErrorCase{{"--name-pattern={PatientsName}.dcm"}, "PatientName"},
+                                           PatternErrorCase{{"--name-pattern={PatientName.dcm"}, "{"},
+                                           PatternErrorCase{{"--name-pattern=PatientName}.dcm"}, "}"},
+                                           PatternErrorCase{{"--name-pattern=../{PatientID}.dcm"}, ".."},
+                                           PatternErrorCase{{"--name-pattern=/{PatientID}.dcm"}, "/"},
+                                           PatternErrorCase{{"--name-pattern=C:{PatientID}.dcm"}, "C:"},
+                                           PatternErrorCase{{"--name-pattern={Modality:auto}.dcm"}, "auto"},
+                                           PatternErrorCase{{"--name-pattern="}, "--name-pattern"},
+                                           PatternErrorCase{{"--date", "--name-pattern={PatientID}.dcm"}, "--date"},
+                                           PatternErrorCase{{"--name-pattern={PatientToken}.dcm"}, "patient token"},
+                                           PatternErrorCase{
+                                               {"--patient-token=hash", "--name-pattern={PatientID}/{InstanceNumber}"},
+                                               "patient"},
+                                           PatternErrorCase{{"--patient-token=seq"}, "--patient-map"},
+                                           PatternErrorCase{{"--patient-token=other"}, "--patient-token"}));
+
+namespace {
+
+// The patients' names and IDs of the set, which no output of a run with a
+// patient token may hold, in any letter case; the source paths, which are
+// the user's own (and hold Patient IDs in this set), left out.
+bool HoldsIdentity(std::string text, const std::string& sourceFolder)
+{
+    for (std::size_t at = text.find(sourceFolder); at != std::string::npos; at = text.find(sourceFolder))
+        text.erase(at, text.find_first_of(" \t\n)", at) - at);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const char* identity : {"ARCHIBALD", "PETER", "CITIZEN", "77654033", "98890234", "12345678"})
+        if (text.find(identity) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return text;
+}
+
+} // namespace
+
+// Hash tokens: the same patient gets the same token on every copy of a
+// disc, and nothing a run writes or says names a patient.
+TEST_F(Cli, HashTokensAreStableAndHideThePatient)
+{
+    const std::string config = m_work / "config";
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config};
+    fixtures::CopyTree(Src(), m_work / "copy");
+    const CliResult first = RunCli({"--patient-token=hash", "--summary", Src(), Dest()}, env);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.err.find("does not anonymise"), std::string::npos) << first.err;
+
+    // The key is the user's, readable by the user alone.
+    struct stat key
+    {};
+    ASSERT_EQ(::stat((config + "/vantrel/patient-token.key").c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    EXPECT_EQ(key.st_size, 32);
+
+    const std::string second = m_work / "second";
+    ASSERT_EQ(::mkdir(second.c_str(), 0755), 0);
+    const CliResult again = RunCli({"--patient-token=hash", m_work / "copy", second}, env);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(ListTree(second), ListTree(Dest()));
+
+    // One patient's series alone, as a third disc: the same token.
+    const std::string third = m_work / "third";
+    ASSERT_EQ(::mkdir(third.c_str(), 0755), 0);
+    const CliResult alone = RunCli({"--patient-token=hash", "--source=scan",
+                                    "--name-pattern={PatientToken}/{SeriesNumber}_{InstanceNumber}.dcm",
+                                    m_work / "copy/98892003/MR700", third},
+                                   env);
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    const std::vector<std::string> thirdTree = ListTree(third);
+    ASSERT_FALSE(thirdTree.empty());
+    const std::string token = thirdTree.front().substr(0, thirdTree.front().find('/'));
+    EXPECT_EQ(token.size(), 10u);
+    const std::vector<std::string> names = ListTree(Dest());
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return name.rfind(token + ".MR.BRAIN-MRA.700.", 0) == 0;
+    })) << token;
+
+    const CliResult plan = RunCli({"--patient-token=hash", "--dry-run", Src(), m_work / "elsewhere"}, env);
+    std::string destinations;
+    for (const std::string& line : Lines(plan.out))
+        destinations += line.substr(line.find('\t') + 1) + '\n';
+    for (const std::string& text :
+         {Joined(names), Joined(thirdTree), first.err, again.err, alone.err, destinations, plan.err, first.out})
+        EXPECT_FALSE(HoldsIdentity(text, m_work.Path())) << text;
+}
+
+// Sequence tokens: numbered in walk order, kept in an owner-only mapping
+// outside the destination; a second disc keeps the first disc's numbers.
+TEST_F(Cli, SequenceTokensKeepTheirNumbersAcrossDiscs)
+{
+    const std::string map = m_work / "private/patients.map";
+    const std::string pattern = "--name-pattern={PatientToken}_{Modality}_{SOPInstanceUID}";
+    const CliResult inside = RunCli({"--patient-token=seq", "--patient-map=" + Dest() + "/map", Src(), Dest()});
+    EXPECT_EQ(inside.exitCode, 2) << inside.err;
+    EXPECT_TRUE(ListTree(Dest()).empty());
+
+    const CliResult plan = RunCli({"--patient-token=seq", "--patient-map=" + map, "--dry-run", pattern, Src(), Dest()});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_NE(plan.out.find("/P001_"), std::string::npos) << plan.out;
+    struct stat status
+    {};
+    EXPECT_NE(::stat(map.c_str(), &status), 0) << "a dry run writes no mapping";
+
+    // The second disc holds only the second patient the first run met.
+    ASSERT_EQ(::mkdir((m_work / "disc2").c_str(), 0755), 0);
+    fixtures::CopyTree(Src() + "/98892003", m_work / "disc2/98892003");
+    const CliResult first = RunCli({"--patient-token=seq", "--patient-map=" + map, pattern, Src(), Dest()});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(::stat(map.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    const std::string mapping = ReadBytes(map);
+    EXPECT_NE(mapping.find("P001\t"), std::string::npos) << mapping;
+    EXPECT_NE(mapping.find("P002\t"), std::string::npos) << mapping;
+    const std::vector<std::string> names = ListTree(Dest());
+    std::string peter; // the token the first run gave the MR images
+    for (const std::string& name : names)
+        if (name.find("_MR_") != std::string::npos)
+            peter = name.substr(0, 4);
+    ASSERT_FALSE(peter.empty());
+
+    const std::string second = m_work / "second";
+    ASSERT_EQ(::mkdir(second.c_str(), 0755), 0);
+    const CliResult next =
+        RunCli({"--patient-token=seq", "--patient-map=" + map, "--source=scan", pattern, m_work / "disc2", second});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    for (const std::string& name : ListTree(second))
+        EXPECT_EQ(name.substr(0, 4), peter) << name;
+    EXPECT_EQ(ReadBytes(map), mapping) << "a known patient adds nothing";
+    for (const std::string& text : {Joined(names), first.err, next.err})
+        EXPECT_FALSE(HoldsIdentity(text, m_work.Path())) << text;
+}
+
+// Echoes that share a series and instance number: a pattern that cannot
+// tell them apart stops the run, or gives each a stable suffix, whatever
+// the order of the discs.
+TEST_F(Cli, ImagesThatShareAPatternNameStopOrTakeSuffixes)
+{
+    const std::string pattern = "--name-pattern={PatientID}/{SeriesNumber}_{InstanceNumber}.dcm";
+    const CliResult stop = RunCli({pattern, Src(), Dest()});
+    EXPECT_EQ(stop.exitCode, 1) << stop.err;
+    EXPECT_NE(stop.err.find("The name pattern gives both the same name"), std::string::npos) << stop.err;
+    EXPECT_TRUE(ListTree(Dest()).empty());
+
+    // The MR series of the set on two discs, in either order.
+    for (const char* disc : {"a", "b"})
+        ASSERT_EQ(::mkdir((m_work / disc).c_str(), 0755), 0);
+    fixtures::CopyTree(Src() + "/98892003/MR1", m_work / "a/MR1");
+    fixtures::CopyTree(Src() + "/98892003/MR2", m_work / "b/MR2");
+    std::vector<std::vector<std::string>> trees;
+    for (const auto& [first, second] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
+        const std::string out = m_work / (std::string("out-") + first);
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        const CliResult run =
+            RunCli({"--on-collision=suffix", "--source=scan", pattern, "-t", out, m_work / first, m_work / second});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        trees.push_back(ListTree(out));
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    EXPECT_EQ(std::count_if(trees[0].begin(), trees[0].end(),
+                            [](const std::string& name) { return name.rfind("98890234/1_1_", 0) == 0; }),
+              3);
 }

@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "fixtures/PydicomFileSet.h"
 #include "engine/Messages.h"
+#include "engine/RenameService.h"
 #include "engine/source/PathResolve.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -99,6 +100,22 @@ TEST_P(DicomDirVariant, GivesTheSameRecordsAsTheOriginal)
                   fs::copy_options::overwrite_existing);
     const RunPlan plan = CRenameJob().Plan(Settings(dir / "src", dir / "out"));
     EXPECT_EQ(DestNames(plan), ExpectedNames(false));
+}
+
+// The default name, written as a pattern, gives the default plan, byte for
+// byte, with the date and without.
+TEST_P(DicomDirVariant, DefaultPatternSpeltOutGivesTheSamePlan)
+{
+    TempDir dir;
+    fixtures::CopyPydicomFileSet(dir / "src");
+    fs::copy_file(std::string(fixtures::kPydicomDicomDirTests) + "/" + GetParam(), dir / "src/DICOMDIR",
+                  fs::copy_options::overwrite_existing);
+    for (const bool dated : {false, true}) {
+        RunSettings byPattern = Settings(dir / "src", dir / "out");
+        byPattern.m_namePattern = RenameService::DefaultNamePattern(dated);
+        EXPECT_EQ(DestNames(CRenameJob().Plan(byPattern)),
+                  DestNames(CRenameJob().Plan(Settings(dir / "src", dir / "out", dated))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherWriters, DicomDirVariant,

@@ -67,6 +67,16 @@ public:
     // needs one.
     static bool MakeSettings(RunSettings& settings, std::string& problem);
 
+    // Whether the naming of `settings` can be used, before anything is read
+    // or written: its name pattern is well formed, and with a patient token
+    // no name or folder carries anything of the patient's but the token,
+    // whose mapping file lies outside the destination. False, with
+    // `problem` the message to show.
+    static bool CheckNaming(const RunSettings& settings, std::string& problem);
+
+    // The default name written as a name pattern, without and with the date.
+    static std::string DefaultNamePattern(bool withDate);
+
     // One whole run, reported through `feedback`.
     static RunOutcome Run(const RunSettings& settings, RunFeedback& feedback);
 

@@ -73,6 +73,7 @@ struct Clash
     // file of that name is already in the destination folder.
     std::optional<std::size_t> earlier;
     bool dateInName = false; // the names carry the series date
+    bool byPattern = false;  // the names come from a pattern of the user's
     // The two images' series dates differ: with the date in the names, they
     // would not clash.
     bool datesDiffer = false;
@@ -90,14 +91,23 @@ struct RunPlan
     RunCount count; // `transferred`: how many the run would transfer
     // Why a source cannot be read at all; the run does not start.
     std::optional<std::string> refused;
+    // A name too long for the destination keeps the run from starting
+    // (names from a pattern); else the run stops at it.
+    bool namesMustFit = false;
 
     // How many transfers have the mark.
     std::size_t CountCollisions() const;
     std::size_t CountDone() const;
     std::size_t CountSourcesMissing() const;
     // What keeps the run from starting: a destination taken, a source gone,
-    // or one identity held by two different images.
-    bool Blocked() const { return CountCollisions() > 0 || CountSourcesMissing() > 0 || !conflicts.empty(); }
+    // one identity held by two different images, or a name from a pattern
+    // that cannot fit.
+    bool Blocked() const
+    {
+        return CountCollisions() > 0 || CountSourcesMissing() > 0 || !conflicts.empty() ||
+               (namesMustFit && CountTooLong() > 0);
+    }
+    std::size_t CountTooLong() const;
 };
 
 // Why the first clash of `plan` cannot be: what takes the name, and what

@@ -22,6 +22,14 @@ enum class CollisionPolicy
     Suffix, // duplicates are skipped; other images take a suffix made from their SOP Instance UID
 };
 
+// What stands for the patient in the names of a run.
+enum class PatientToken
+{
+    None,     // the patient's name, as the header has it
+    Hash,     // a keyed hash of the Patient ID, the same wherever the key is
+    Sequence, // P001, P002, ... in walk order, kept in a mapping file
+};
+
 } // namespace engine
 
 // The settings of one run, copied by value into the job when the run starts.
@@ -46,4 +54,12 @@ struct RunSettings
     bool m_skipIdentical = false;
     // What a taken name does; Suffix skips duplicates as m_skipIdentical does.
     engine::CollisionPolicy m_onCollision = engine::CollisionPolicy::Stop;
+    // How each image is named and where, inside the destination; empty: the
+    // default name. Checked before the run (RenameService::CheckNamePattern).
+    std::string m_namePattern;
+    // What stands for the patient's name; with a token, no name, ID or birth
+    // date of a patient goes into a name, a folder or a message.
+    engine::PatientToken m_patientToken = engine::PatientToken::None;
+    std::string m_patientKeyFile; // the key of hash tokens; empty: the user's own, made on first use
+    std::string m_patientMapFile; // the mapping of sequence tokens, read and extended
 };

@@ -43,6 +43,10 @@ bool RemoveFile(const std::string& path);
 // Removes a folder, or a Windows link to one itself: fails unless it is empty.
 bool RemoveFolder(const std::string& path);
 
+// Makes the folder `path`, whose parent exists; false when anything
+// already has the name, or it cannot be made.
+bool CreateFolder(const std::string& path);
+
 // True when both paths name the same existing folder (same device and inode).
 bool IsSameFolder(const std::string& a, const std::string& b);
 
