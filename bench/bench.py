@@ -26,6 +26,11 @@ COPY_TARGET_KIB = (512, 512)
 # what a CD holds.
 ISO_KIB = (64, 384)
 
+# A pattern with folders per patient, study and series, and attributes the
+# default name does not read.
+FOLDER_PATTERN = ("{PatientID}/{StudyDate}-{StudyDescription|'STUDY'}/{SeriesNumber:3}-{SeriesDescription|'SERIES'}/"
+                  "{InstanceNumber:4}_{EchoNumbers|'1'}.dcm")
+
 # Real scanner images that Debian packages ship, used as templates for the
 # realistic-header set. The Siemens MR (about 120 KB of private CSA headers)
 # is named twice so that half of the patients carry it, as on a Siemens site.
@@ -239,6 +244,8 @@ class Bench:
         return [
             {"name": "vantrel dry run", "fresh": False, "mkout": True,
              "command": lambda s, o: [cli, "--dry-run", s, o]},
+            {"name": "vantrel pattern dry run", "fresh": False, "mkout": True,
+             "command": lambda s, o: [cli, "--dry-run", "--name-pattern=" + FOLDER_PATTERN, s, o]},
             {"name": "floor read", "fresh": False, "mkout": False, "command": lambda s, o: [floor, "read", s, "1"]},
             {"name": f"floor read x{threads}", "fresh": False, "mkout": False,
              "command": lambda s, o: [floor, "read", s, threads]},
@@ -463,6 +470,10 @@ class Report:
         for s in [self.move] + ([self.real] if self.real else []):
             add(f"dry run, {s}, cold: vantrel / best floor read",
                 self.ratio(self.t(s, "vantrel dry run", "cold"), self.read_floor(s, "cold")), 1.5)
+        for cache in CACHES:
+            add(f"naming by a pattern, {self.move}, {cache}: pattern dry run / dry run",
+                self.ratio(self.t(self.move, "vantrel pattern dry run", cache), self.t(self.move, "vantrel dry run", cache)),
+                1.1)
         for cache in CACHES:
             add(f"scan dry run, {self.move}, {cache}: vantrel / best floor scan",
                 self.ratio(self.t(self.move, "vantrel scan dry run", cache), self.read_floor(self.move, cache, "scan")),

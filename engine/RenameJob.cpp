@@ -184,6 +184,9 @@ void CRenameJob::Prepare(const RunSettings& settings)
     m_nameLimit = platform::GetNameLimit(m_settings.m_destFolder);
     const NamingRule& rule = *naming.rule;
     std::vector<std::string> names = NativePaths(rule.Name(m_images, m_nameLimit));
+    if (naming.folders)
+        for (std::string& name : names)
+            name = destination.Spelling(name);
     // A scan finds the images that a stopped run renamed in place again,
     // standing under their own names: those are done.
     std::vector<char> scannedInPlace;
@@ -238,7 +241,7 @@ void CRenameJob::SuffixTakenNames(const DestinationNames& destination, const Nam
         return;
     const std::vector<std::string> names = NativePaths(rule.Name(m_images, m_nameLimit, m_suffixes));
     for (const auto& [index, suffix] : m_suffixes)
-        m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, names[index]);
+        m_images[index].m_destPath = platform::JoinPath(m_settings.m_destFolder, destination.Spelling(names[index]));
 }
 
 void CRenameJob::DigestTakenArchiveImages(const DestinationNames& destination)

@@ -18,14 +18,14 @@ for arg in "$@"; do
         # archive tests' disc images) and the packaging checkers
         # (desktop-file-utils, appstream, man-db); running them, DCMTK's
         # tools, pydicom's files, an X server with xdotool, ImageMagick and the
-        # X utilities for the real-window tests, the Clang tools, FUSE's FAT
+        # X utilities for the real-window tests, the Clang tools, FUSE's FAT, exFAT and NTFS
         # and locale sources; FUSE 3 and the ext4, XFS and btrfs tools for
         # the power-cut suite.
         --test)    packages="$packages libgtest-dev python3 python3-pydicom dcmtk genisoimage
                                 desktop-file-utils appstream man-db file locales
                                 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
                                 clang clang-format clang-tidy libclang-rt-14-dev
-                                fusefat dosfstools fuse3 libfuse3-dev e2fsprogs xfsprogs btrfs-progs" ;;
+                                fusefat dosfstools exfat-fuse exfatprogs ntfs-3g fuse3 libfuse3-dev e2fsprogs xfsprogs btrfs-progs" ;;
         --bench)   packages="$packages dcm2niix hyperfine time python3-matplotlib python3-pydicom dicom3tools
                                 genisoimage libarchive-tools" ;;
         --package) packages="$packages lintian appstream desktop-file-utils dpkg-dev file" ;;

@@ -47,14 +47,14 @@ std::string DestinationNames::Key(const std::string& name) const
     return m_ignoresCase ? nametext::UpperCase(key) : key;
 }
 
-const std::unordered_set<std::string>& DestinationNames::Listing(const std::string& relative) const
+const DestinationNames::Entries& DestinationNames::Listing(const std::string& relative) const
 {
     const auto [listing, isNew] = m_listings.try_emplace(Key(relative));
     if (isNew)
-        for (const platform::FolderEntry& entry :
+        for (platform::FolderEntry& entry :
              platform::ListFolderEntries(relative.empty() ? m_folder : platform::JoinPath(m_folder, relative)))
-            listing->second.insert(Key(entry.name) +
-                                   (entry.kind == platform::FileKind::Directory ? std::string(1, '/') : ""));
+            listing->second.emplace(Key(entry.name) + (entry.kind == platform::FileKind::Directory ? "/" : ""),
+                                    std::move(entry.name));
     return listing->second;
 }
 
@@ -64,7 +64,7 @@ bool DestinationNames::Has(const std::string& name) const
     std::size_t start = 0;
     for (std::size_t end = name.find_first_of(platform::kPathSeparators); end != std::string::npos;
          end = name.find_first_of(platform::kPathSeparators, start)) {
-        const std::unordered_set<std::string>& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
+        const Entries& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
         const std::string part = Key(name.substr(start, end - start));
         if (listing.count(part) != 0)
             return true; // something other than a folder has the name
@@ -72,9 +72,27 @@ bool DestinationNames::Has(const std::string& name) const
             return false; // the folder is still to be made
         start = end + 1;
     }
-    const std::unordered_set<std::string>& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
+    const Entries& listing = Listing(name.substr(0, start == 0 ? 0 : start - 1));
     const std::string key = Key(name.substr(start));
     return listing.count(key) != 0 || listing.count(key + '/') != 0;
+}
+
+std::string DestinationNames::Spelling(const std::string& name) const
+{
+    if (!m_ignoresCase)
+        return name;
+    std::string spelt;
+    std::size_t start = 0;
+    for (std::size_t end = name.find_first_of(platform::kPathSeparators); end != std::string::npos;
+         end = name.find_first_of(platform::kPathSeparators, start)) {
+        const Entries& listing = Listing(spelt.empty() ? spelt : spelt.substr(0, spelt.size() - 1));
+        const auto found = listing.find(Key(name.substr(start, end - start)) + '/');
+        if (found == listing.end())
+            return spelt + name.substr(start); // the rest is still to be made
+        spelt += found->second + name[end];
+        start = end + 1;
+    }
+    return spelt + name.substr(start);
 }
 
 std::vector<std::string> DestinationNames::Files() const

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -37,6 +36,11 @@ public:
     // What `name` is compared by: two names with one key are one name on
     // the destination's file system.
     std::string Key(const std::string& name) const;
+    // `name`, a path inside the folder, with each folder on its way that
+    // stands already in another letter case (where the destination ignores
+    // case) spelt as it stands: its images join it, instead of a second
+    // folder that only a case-sensitive driver would make.
+    std::string Spelling(const std::string& name) const;
 
     const std::string& Folder() const { return m_folder; }
     // The regular, not hidden files that may hold images of the run: those
@@ -45,15 +49,16 @@ public:
     std::vector<std::string> Files() const;
 
 private:
-    // The keys of the entries of the folder `relative` (empty: the
-    // destination itself), listed on first use; a folder is marked by a
-    // trailing separator.
-    const std::unordered_set<std::string>& Listing(const std::string& relative) const;
+    // The entries of the folder `relative` (empty: the destination itself),
+    // listed on first use: each name as it stands, by its key; a folder's key
+    // is marked by a trailing "/".
+    using Entries = std::unordered_map<std::string, std::string>;
+    const Entries& Listing(const std::string& relative) const;
 
     std::string m_folder;
     bool m_folders = false;
     bool m_ignoresCase = false;
-    mutable std::unordered_map<std::string, std::unordered_set<std::string>> m_listings;
+    mutable std::unordered_map<std::string, Entries> m_listings;
 };
 
 // Each image whose source is missing and whose record names its identity
