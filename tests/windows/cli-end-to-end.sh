@@ -4,8 +4,9 @@
 # pydicom's file set, and one made of pydicom's character-set files (German,
 # French, Russian, Greek, Arabic, Japanese, Chinese and Korean names). Both
 # programs must give the same names, byte for byte: in a dry run (with and
-# without the date), a copy, an in-place move and a move with
-# --delete-source; and the same files must be left where they were taken.
+# without the date), a copy, an in-place move, a move with --delete-source,
+# and a copy into folders named by a pattern with hash tokens of one key; and
+# the same files must be left where they were taken.
 #   cli-end-to-end.sh LINUX_CLI WINDOWS_CLI COMMAND-THAT-RUNS-A-WINDOWS-PROGRAM...
 set -euo pipefail
 linux=$1
@@ -18,6 +19,12 @@ pydicom=/usr/lib/python3/dist-packages/pydicom/data
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-windows-cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
+# Folders per patient token, study and series; 'text' for "text", as a
+# Windows console user writes it.
+pattern="{PatientToken}/{StudyDate}-{StudyDescription|'STUDY'}/{SeriesNumber:3}-{SeriesDescription|'SERIES'}/{InstanceNumber:4}.dcm"
+key=$work/patient.key
+head -c 32 /dev/urandom >"$key"
+chmod 600 "$key"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -95,7 +102,7 @@ check_set() {
     # A copy, an in-place move, and a move with --delete-source; each run on
     # its own fresh copy of the set.
     local mode status linuxStatus windowsStatus
-    for mode in copy in-place delete-source; do
+    for mode in copy in-place delete-source pattern; do
         local l=$work/$name-linux-$mode w=$work/$name-windows-$mode
         cp -r "$set" "$l"
         cp -r "$set" "$w"
@@ -109,6 +116,16 @@ check_set() {
         in-place)
             linuxStatus=0; "$linux" "$l" 2>"$l.log" || linuxStatus=$?
             windowsStatus=0; run_windows "$(winpath "$w")" 2>"$w.log" || windowsStatus=$?
+            ;;
+        pattern)
+            mkdir "$l/out" "$w/out"
+            linuxStatus=0
+            "$linux" --patient-token=hash --patient-key="$key" --name-pattern="$pattern" "$l" "$l/out" 2>"$l.log" ||
+                linuxStatus=$?
+            windowsStatus=0
+            run_windows --patient-token=hash --patient-key="$(winpath "$key")" --name-pattern="$pattern" \
+                "$(winpath "$w")" "$(winpath "$w/out")" 2>"$w.log" || windowsStatus=$?
+            [ "$(find "$w/out" -type f | wc -l)" -eq "$count" ] || fail "$name pattern: $count copies expected"
             ;;
         delete-source)
             mkdir "$l.out" "$w.out"
@@ -143,4 +160,5 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
 fi
-echo "vantrel-cli.exe gave the Linux program's names on both sets: dry runs, copy, in-place move, --delete-source"
+echo "vantrel-cli.exe gave the Linux program's names on both sets: dry runs, copy, in-place move, --delete-source," \
+    "pattern with hash tokens"
