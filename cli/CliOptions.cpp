@@ -6,6 +6,7 @@
 #include "engine/RenameService.h"
 
 #include "platform/ConsoleText.h"
+#include "platform/PathJoin.h"
 
 #include <algorithm>
 #include <vector>
@@ -49,7 +50,7 @@ const OptionDeclaration kOptions[] = {
      "default) keeps the run from starting; 'suffix' skips duplicates as --skip-identical does and gives every "
      "other image of such a name '_' and 6 characters made from its SOP Instance UID before the extension"},
     {0, "name-pattern", nullptr, &CliOptions::namePattern, "PATTERN",
-     "name each image, and the folders it goes into inside the destination, by PATTERN (see NAME PATTERNS "
+     "name each image, and the folders it goes into inside the destination, by PATTERN (see Name patterns "
      "below); not with --date, since the pattern says whether a date is in the name"},
     {0, "patient-token", nullptr, &CliOptions::patientToken, "KIND",
      "put a token in place of the patient's name, and no name, ID or birth date of a patient into any name, "
@@ -341,18 +342,23 @@ std::string CliUsage(const char* program, bool full)
                       kHelpColumn);
     usage += "\n"
              "Name patterns:\n"
-             "  {Key}         an attribute's value: a DICOM keyword (PatientName, SeriesDescription,\n"
-             "                EchoNumbers, ...) or a tag written gggg,eeee; cleaned as the default\n"
-             "                name's parts are\n"
-             "  {Key:N}       a number zero-filled to N digits\n"
+             "  {Key}           an attribute's value: a DICOM keyword (PatientName,\n"
+             "                  SeriesDescription, EchoNumbers, ...) or a tag gggg,eeee;\n"
+             "                  cleaned as the default name's parts are\n"
+             "  {Key:N}         a number zero-filled to N digits\n"
              "  {SeriesNumber:auto}, {InstanceNumber:auto}\n"
-             "                zero-filled as the default name does: to the run's largest series\n"
-             "                number, to the series' largest instance number\n"
-             "  {Key:.N}      the first N characters     {Key:upper}  upper-cased\n"
-             "  {Key:date}    a date as YYYY-MM-DD      modifiers combine: {Key:upper:.16}\n"
-             "  {A|B|\"text\"} the first that is not empty ('text' stands for \"text\" too)\n"
-             "  {PatientToken} the patient's token (with --patient-token)\n"
-             "  /             starts a folder; {{ and }} write a brace; anything else is literal\n"
+             "                  zero-filled as in the default name: to the run's largest\n"
+             "                  series number, to the series' largest instance number\n"
+             "  {Key:.N}        the first N characters\n"
+             "  {Key:upper}     upper-cased\n"
+             "  {Key:date}      a date written YYYY-MM-DD\n"
+             "  {A|B|\"text\"}    the first that is not empty ('text' stands for \"text\")\n"
+             "  {PatientToken}  the patient's token (with --patient-token)\n"
+             "  /               starts a folder" +
+             std::string(platform::kPathSeparator == '\\' ? " (so does \\)" : "") +
+             "; {{ and }} write a brace;\n"
+             "                  anything else is written as it stands\n"
+             "Modifiers combine, in the order written: {StudyDescription:upper:.16}.\n"
              "The default name is the pattern\n"
              "  " +
              engine::RenameService::DefaultNamePattern(false) +
@@ -364,7 +370,8 @@ std::string CliUsage(const char* program, bool full)
              "Examples:\n"
              "  --name-pattern='{PatientID}/{StudyDate}-{StudyDescription|\"STUDY\"}/"
              "{SeriesNumber:3}-{SeriesDescription|\"SERIES\"}/{InstanceNumber:4}.dcm'\n"
-             "  --name-pattern='{Modality}_{SeriesNumber:auto}_{InstanceNumber:auto}_{EchoNumbers|\"1\"}.dcm'\n"
+             "  --on-collision=suffix --name-pattern='{Modality}_{SeriesNumber:auto}_"
+             "{InstanceNumber:auto}.dcm'\n"
              "  --patient-token=hash --name-pattern='{PatientToken}/{StudyDate:date}/"
              "{SeriesNumber:3}_{InstanceNumber:4}.dcm'\n"
              "\n"
