@@ -64,8 +64,8 @@ struct ManifestImage
 
 struct ManifestFolder
 {
-    std::string path;                     // relative, "/" between parts
-    std::optional<std::uint32_t> source;  // removed from this source; none: made in the destination
+    std::string path;                    // relative, "/" between parts
+    std::optional<std::uint32_t> source; // removed from this source; none: made in the destination
 };
 
 struct ManifestDicomDir
