@@ -33,12 +33,12 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies the whole of `in` to `out`, in the kernel where it can; the bytes
-// copied go to `copied`.
-bool CopyData(int in, int out, off_t size, off_t& copied)
+// Copies the whole of `in` to `out`, in the kernel where it can unless the
+// bytes are to be hashed into `digest`; the bytes copied go to `copied`.
+bool CopyData(int in, int out, off_t size, off_t& copied, Sha256* digest)
 {
     copied = 0;
-    bool kernelCopy = true;
+    bool kernelCopy = digest == nullptr;
     while (kernelCopy && copied < size) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
         if (n > 0) {
@@ -69,6 +69,8 @@ bool CopyData(int in, int out, off_t size, off_t& copied)
             return true;
         if (!WriteAll(out, buffer.get(), static_cast<std::size_t>(n)))
             return false;
+        if (digest)
+            digest->Update(buffer.get(), static_cast<std::size_t>(n));
         copied += n;
     }
 }
@@ -268,7 +270,7 @@ bool MakeTemporaryCopy(const std::string& from, const std::string& to, bool fail
 
     if (!OpenTemporary(to, 0600, copy))
         return false;
-    if (!CopyData(in.get(), copy.fd.get(), st.st_size, copy.size)) {
+    if (!CopyData(in.get(), copy.fd.get(), st.st_size, copy.size, copy.digest)) {
         DiscardTemporaryCopy(copy);
         return false;
     }
