@@ -4,6 +4,7 @@
 #include "RenameJob.h"
 #include "header/DicomDictionary.h"
 #include "naming/NamePattern.h"
+#include "record/Undo.h"
 #include "source/ArchiveSource.h"
 #include "source/PathResolve.h"
 #include "transfer/FileTransfer.h"
@@ -147,6 +148,11 @@ bool RenameService::MakeSettings(RunSettings& settings, std::string& problem)
 RunOutcome RenameService::Run(const RunSettings& settings, RunFeedback& feedback)
 {
     return CRenameJob().Run(settings, feedback);
+}
+
+UndoOutcome RenameService::Undo(const std::string& manifestPath, bool force, bool dryRun, UndoReport& report)
+{
+    return UndoRun(manifestPath, force, dryRun, report);
 }
 
 RunPlan RenameService::Plan(const RunSettings& settings)

@@ -6,6 +6,7 @@
 #include "engine/RunPlan.h"
 #include "engine/RunSettings.h"
 #include "engine/ToolkitMessages.h"
+#include "engine/UndoReport.h"
 
 #include <cstdint>
 #include <string>
@@ -89,6 +90,15 @@ public:
     // `plan`: it exists, is a folder, may be written, and has the space for
     // the copies (none is needed where the files are only renamed).
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
+
+    // Puts back what the run recorded in the manifest at `manifestPath` did:
+    // images moved back to their sources, copies deleted while their sources
+    // are there unchanged, kept DICOMDIRs restored, made folders removed
+    // once empty. Every file is checked first; when one is missing, changed
+    // or in the way nothing is done, unless `force`, which undoes the rest.
+    // `dryRun` checks and lists the steps, changing nothing. `report` says
+    // what was (or would be) done, and what stood in the way.
+    static UndoOutcome Undo(const std::string& manifestPath, bool force, bool dryRun, UndoReport& report);
 };
 
 } // namespace engine
