@@ -72,6 +72,16 @@ const OptionDeclaration kOptions[] = {
     {0, "summary", &CliOptions::summary, nullptr, nullptr,
      "end with a line that counts the images (listed, found by scan, transferred, skipped, missing, not "
      "listed, unreadable) even when standard error is not a terminal"},
+    {'u', "undo", nullptr, &CliOptions::undo, "MANIFEST",
+     "undo the run that MANIFEST (written by --manifest) records: put its moved images back, delete its copies "
+     "whose sources are there unchanged, restore the DICOMDIRs it deleted and remove the folders it made once "
+     "they are empty; every file is checked first, and nothing is done when one is missing, changed or in the "
+     "way. Takes no folders; with --dry-run, prints the steps instead (see Undo below)",
+     "moves and deletes the files a run transferred"},
+    {'f', "force", &CliOptions::force, nullptr, nullptr,
+     "with --undo: undo the images that still match although others are missing, changed or in the way, and "
+     "leave those; a copy whose source is gone or changed is always kept",
+     "undoes a run whose files have changed"},
     {'v', "verbose", &CliOptions::verbose, nullptr, nullptr,
      "also show the DICOM toolkit's own messages about the files it reads and, when standard error is not a "
      "terminal, a line per image"},
@@ -214,6 +224,27 @@ bool TakeOption(const std::string& argument, const char* next, bool& usedNext, C
     return true;
 }
 
+// An undo takes its folders from the manifest, and of the other options
+// only those that change nothing of what it does.
+bool CheckUndoOptions(const CliOptions& options, const std::vector<std::string>& folders, std::string& error)
+{
+    if (!folders.empty()) {
+        error = "unexpected argument '" + folders.front() + "' (--undo takes its folders from the manifest)";
+        return false;
+    }
+    for (const OptionDeclaration& declared : kOptions) {
+        const bool given = declared.flag ? options.*(declared.flag) : !(options.*(declared.value)).empty();
+        const bool applies = declared.value == &CliOptions::undo || declared.flag == &CliOptions::force ||
+                             declared.flag == &CliOptions::dryRun || declared.flag == &CliOptions::verbose ||
+                             declared.flag == &CliOptions::summary;
+        if (given && !applies) {
+            error = std::string("option '--") + declared.longName + "' does not go with --undo";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error)
@@ -245,6 +276,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
     }
     if (options.showHelp || options.showVersion)
         return true;
+    if (!options.undo.empty())
+        return CheckUndoOptions(options, folders, error);
+    if (options.force) {
+        error = "--force goes with --undo";
+        return false;
+    }
 
     if (!options.sourceMode.empty() && options.sourceMode != "dicomdir" && options.sourceMode != "scan" &&
         options.sourceMode != "auto") {
@@ -303,12 +340,14 @@ std::string CliUsage(const char* program, bool full)
 {
     std::string usage = std::string("Usage: ") + program;
     std::string options;
+    // -t and the undo have usage lines of their own.
     for (const OptionDeclaration& declared : kOptions)
-        if (declared.shortName != 't')
+        if (declared.shortName != 't' && declared.value != &CliOptions::undo && declared.flag != &CliOptions::force)
             options += std::string(" [--") + declared.longName +
                        (declared.value ? std::string("=") + declared.valueName : "") + "]";
     usage += options + " SOURCE [DESTINATION]\n";
     usage += std::string("  or:  ") + program + " [OPTION]... -t DEST SOURCE...\n";
+    usage += std::string("  or:  ") + program + " --undo=MANIFEST [--force] [--dry-run]\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";
 
@@ -376,6 +415,18 @@ std::string CliUsage(const char* program, bool full)
              "{SeriesNumber:3}_{InstanceNumber:4}.dcm'\n"
              "\n"
              "Existing files are never overwritten.\n"
+             "\n"
+             "Undo:\n"
+             "  --undo=MANIFEST reads the sizes and SHA-256 digests the manifest lists of\n"
+             "  every file first. An image back at its source already counts as undone, so\n"
+             "  an undo that stopped is finished by the same command. Problems go to\n"
+             "  standard error, one line each, then a line that counts the images. With\n"
+             "  --dry-run each step goes to standard output, fields separated by a TAB:\n"
+             "    make-folder FOLDER       a source folder made again\n"
+             "    move FILE SOURCE         an image moved back from the destination\n"
+             "    restore KEPT DICOMDIR    a DICOMDIR copied back from the run's copy\n"
+             "    delete FILE              a copy deleted (its source is unchanged)\n"
+             "    remove-folder FOLDER     a folder the run made, left empty\n"
              "\n"
              "Exit status:\n";
     for (const ExitStatusHelp& status : kExitStatusHelp) {

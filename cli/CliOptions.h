@@ -15,6 +15,8 @@ struct CliOptions
     bool showVersion = false;
     bool skipIdentical = false;
     bool summary = false;
+    bool force = false;          // with undo: undo what still matches, leave the rest
+    std::string undo;            // the manifest of the run to undo; empty when not given
     std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
     std::string onCollision;     // "stop" or "suffix"; empty when not given
     std::string namePattern;     // empty when not given

@@ -6,6 +6,7 @@
 #include "ExitStatus.h"
 #include "PlanReport.h"
 #include "TerminalFeedback.h"
+#include "UndoCommand.h"
 #include "UserStop.h"
 
 #include "engine/RenameService.h"
@@ -264,6 +265,8 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         std::fprintf(out, "%s %s\n", program, VersionInfo::kProductVersion);
         return kExitOk;
     }
+    if (!options.undo.empty())
+        return RunUndo(options, program, out, err);
 
     // The toolkit's own lines name no file: without --verbose the run says
     // instead which image's header could not be read.

@@ -8,6 +8,7 @@
 
 #include "engine/Messages.h"
 #include "fixtures/FixtureBuilder.h"
+#include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,30 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--delete-sourc", "in"},
                         "option '--delete-sourc' is not accepted: --delete-source deletes the source "
                         "files, so it must be spelled out in full"},
+        // So are the undo and its force, which move and delete files.
+        OptionErrorCase{"UndoByShortName",
+                        {"-u", "run.jsonl"},
+                        "option '-u' is not accepted: --undo moves and deletes the files a run transferred, so it "
+                        "must be spelled out in full"},
+        OptionErrorCase{"UndoShortened",
+                        {"--und=run.jsonl"},
+                        "option '--und' is not accepted: --undo moves and deletes the files a run transferred, so "
+                        "it must be spelled out in full"},
+        OptionErrorCase{"ForceByShortName",
+                        {"--undo=run.jsonl", "-nf"},
+                        "option '-f' is not accepted: --force undoes a run whose files have changed, so it must be "
+                        "spelled out in full"},
+        OptionErrorCase{"ForceShortened",
+                        {"--forc", "--undo=run.jsonl"},
+                        "option '--forc' is not accepted: --force undoes a run whose files have changed, so it "
+                        "must be spelled out in full"},
+        OptionErrorCase{"UndoWithoutManifest", {"--undo"}, "option '--undo' needs a value"},
+        OptionErrorCase{"UndoWithAFolder",
+                        {"--undo=run.jsonl", "in"},
+                        "unexpected argument 'in' (--undo takes its folders from the manifest)"},
+        OptionErrorCase{
+            "UndoWithARunOption", {"--undo=run.jsonl", "--date"}, "option '--date' does not go with --undo"},
+        OptionErrorCase{"ForceWithoutUndo", {"--force", "in"}, "--force goes with --undo"},
         // Names keep their letter case.
         OptionErrorCase{"ShortNameInAnotherCase", {"-N", "in"}, "unknown option '-N'"},
         OptionErrorCase{"LongNameInAnotherCase", {"--Delete-Source", "in"}, "unknown option '--Delete-Source'"},
@@ -452,3 +477,124 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ByteSizeCase>& param) {
         return std::to_string(param.param.bytes) + (param.param.rounding == Rounding::Up ? "Up" : "Down");
     });
+
+// A run undone from the command line: an image copied and one moved, with
+// the manifest such a run writes, on real files.
+struct UndoCase
+{
+    const char* label;
+    std::vector<std::string> options; // besides --undo=MANIFEST
+    bool copyChanged;                 // the copy was changed since the run
+    bool climbsOut;                   // the manifest holds a path outside its folder
+    int status;
+    std::string out; // "@" stands for the work folder
+    std::string err;
+    std::vector<std::string> destinationAfter;
+    std::vector<std::string> sourceAfter;
+};
+
+inline void PrintTo(const UndoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliUndo : public ::testing::TestWithParam<UndoCase>
+{};
+
+TEST_P(CliUndo, SaysWhatStoodInTheWayAndExits)
+{
+    const UndoCase& c = GetParam();
+    TempDir dir;
+    const auto inWork = [&](std::string text) {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.Path().size()))
+            text.replace(at, 1, dir.Path());
+        return text;
+    };
+    fixtures::WriteImage(dir / "src/IM0", Img("1", "1"));
+    fixtures::WriteImage(dir / "src/IM1", Img("1", "2"));
+    const std::string copied = fixtures::ReadBytes(dir / "src/IM0");
+    const std::string moved = fixtures::ReadBytes(dir / "src/IM1");
+    fixtures::WriteBytes(dir / "out/A.IMA", copied);
+    std::filesystem::rename(dir / "src/IM1", dir / "out/B.IMA");
+    const auto line = [&](const std::string& from, const std::string& to, const std::string& bytes, const char* done) {
+        platform::Sha256 hash;
+        hash.Update(bytes.data(), bytes.size());
+        return R"({"image":{"source":0,"from":")" + from + R"(","to":")" + to + R"(","size":)" +
+               std::to_string(bytes.size()) + R"(,"sha256":")" + platform::Sha256::Hex(hash.Finish()) +
+               R"(","uid":"1.2.3","done":")" + done + "\"}}\n";
+    };
+    std::string manifest =
+        inWork(R"({"manifest":"vantrel","format":1,"version":"1.0.0.1","time":"2026-12-18T10:30:00Z",)"
+               R"("sources":["@/src"],"destination":"@/out","options":[],"naming":"","action":"copy"})") +
+        "\n" + line("IM0", "A.IMA", copied, "copied") + line("IM1", "B.IMA", moved, "moved");
+    if (c.climbsOut)
+        manifest += line("IM1", "../src/IM1", moved, "moved");
+    fixtures::WriteBytes(dir / "run.jsonl", manifest + "{\"end\":\"completed\"}\n");
+    if (c.copyChanged)
+        fixtures::WriteBytes(dir / "out/A.IMA", copied + "x");
+
+    std::vector<std::string> args = {"--undo=" + (dir / "run.jsonl")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result result = RunProgram(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, inWork(c.out));
+    EXPECT_EQ(result.err, inWork(c.err));
+    EXPECT_EQ(ListTree(dir / "out"), c.destinationAfter);
+    EXPECT_EQ(ListTree(dir / "src"), c.sourceAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUndo,
+    ::testing::Values(
+        UndoCase{"Undone",
+                 {},
+                 false,
+                 false,
+                 kExitOk,
+                 "",
+                 "vantrel-cli: 2 undone, 0 already undone, 0 missing, 0 changed, 0 in the way, 0 left alone.\n",
+                 {},
+                 {"IM0", "IM1"}},
+        UndoCase{"DryRun",
+                 {"--dry-run"},
+                 false,
+                 false,
+                 kExitOk,
+                 "move\t@/out/B.IMA\t@/src/IM1\ndelete\t@/out/A.IMA\n",
+                 "vantrel-cli: 2 to undo, 0 already undone, 0 missing, 0 changed, 0 in the way, 0 left alone.\n",
+                 {"A.IMA", "B.IMA"},
+                 {"IM0"}},
+        UndoCase{"CopyChanged",
+                 {},
+                 true,
+                 false,
+                 kExitTransferStopped,
+                 "",
+                 "vantrel-cli: changed: @/out/A.IMA (not the size and SHA-256 the manifest lists)\n"
+                 "vantrel-cli: nothing was changed; --force undoes the images that still match and leaves the "
+                 "others.\n"
+                 "vantrel-cli: 0 undone, 0 already undone, 0 missing, 1 changed, 0 in the way, 0 left alone, 1 "
+                 "still to undo.\n",
+                 {"A.IMA", "B.IMA"},
+                 {"IM0"}},
+        UndoCase{"CopyChangedWithForce",
+                 {"--force"},
+                 true,
+                 false,
+                 kExitTransferStopped,
+                 "",
+                 "vantrel-cli: changed: @/out/A.IMA (not the size and SHA-256 the manifest lists)\n"
+                 "vantrel-cli: 1 undone, 0 already undone, 0 missing, 1 changed, 0 in the way, 0 left alone.\n",
+                 {"A.IMA"},
+                 {"IM0", "IM1"}},
+        UndoCase{"ManifestClimbsOut",
+                 {"--force"},
+                 false,
+                 true,
+                 kExitUsage,
+                 "",
+                 "vantrel-cli: the manifest @/run.jsonl is refused: its path '../src/IM1' leads outside the folder "
+                 "it is relative to\n",
+                 {"A.IMA", "B.IMA"},
+                 {"IM0"}}),
+    [](const ::testing::TestParamInfo<UndoCase>& param) { return param.param.label; });

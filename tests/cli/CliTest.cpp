@@ -714,16 +714,20 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 15u);
-    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(described.size(), 17u);
+    ASSERT_GE(lines.size(), 3u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
-    ASSERT_GE(errorLines.size(), 3u);
+    ASSERT_GE(errorLines.size(), 4u);
     EXPECT_EQ(errorLines[1], lines[0]); // the same usage lines after an error
     EXPECT_EQ(errorLines[2], lines[1]);
+    EXPECT_EQ(errorLines[3], lines[2]);
     for (const std::string& option : described) {
         if (option == "target-directory=DEST") {
             EXPECT_NE(lines[1].find("-t DEST SOURCE..."), std::string::npos) << lines[1];
+        } else if (option == "undo=MANIFEST" || option == "force") {
+            EXPECT_NE(lines[2].find(option == "force" ? "[--force]" : "--undo=MANIFEST"), std::string::npos)
+                << lines[2];
         } else {
             EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
         }
