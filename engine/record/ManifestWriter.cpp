@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "ManifestWriter.h"
 
+#include "platform/FileServices.h"
 #include "platform/PrivateFiles.h"
 
 #include <algorithm>
