@@ -15,16 +15,18 @@ struct CliOptions
     bool showVersion = false;
     bool skipIdentical = false;
     bool summary = false;
-    bool force = false;          // with undo: undo what still matches, leave the rest
-    std::string undo;            // the manifest of the run to undo; empty when not given
-    std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
-    std::string onCollision;     // "stop" or "suffix"; empty when not given
-    std::string namePattern;     // empty when not given
-    std::string patientToken;    // "hash" or "seq"; empty when not given
-    std::string patientKey;      // the key file of hash tokens
-    std::string patientMap;      // the mapping file of sequence tokens
-    std::string targetDirectory; // -t: the destination, every other folder a source
-    std::string source;          // the first source folder
+    bool force = false;             // with undo: undo what still matches, leave the rest
+    std::string undo;               // the manifest of the run to undo; empty when not given
+    std::string sourceMode;         // "dicomdir", "scan" or "auto"; empty when not given
+    std::string onCollision;        // "stop" or "suffix"; empty when not given
+    std::string namePattern;        // empty when not given
+    std::string patientToken;       // "hash" or "seq"; empty when not given
+    std::string patientKey;         // the key file of hash tokens
+    std::string patientMap;         // the mapping file of sequence tokens
+    std::string manifest;           // the run's record; empty when not given
+    std::vector<std::string> given; // every option as given, for the record
+    std::string targetDirectory;    // -t: the destination, every other folder a source
+    std::string source;             // the first source folder
     std::vector<std::string> moreSources;
     std::string destination; // without -t: the second folder, else the source folder
 };

@@ -76,8 +76,8 @@ struct DurableTransfers::State
     // Moved sources whose copies have their names, to be removed after the
     // next flush has made those names durable.
     std::vector<std::pair<std::string, struct stat>> sourcesToRemove;
-    bool unflushed = false; // names given or renames made since the last flush
-    int flushError = 0;     // the error of a flush that failed: every later one fails too
+    bool unflushed = false;    // names given or renames made since the last flush
+    int flushError = 0;        // the error of a flush that failed: every later one fails too
     std::uint64_t flushes = 0; // flushes done
     std::size_t failedItem = 0;
 

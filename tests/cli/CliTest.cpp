@@ -689,13 +689,15 @@ TEST(CliInfo, HelpAndVersionExitZero)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
-                             "[--on-collision=POLICY] [--name-pattern=PATTERN] [--patient-token=KIND] "
-                             "[--patient-key=FILE] [--patient-map=FILE] [--skip-identical] [--summary] [--verbose] "
-                             "[--help] [--version] SOURCE [DESTINATION]\n"
-                             "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
-                             0),
-              0u);
+    EXPECT_EQ(
+        help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
+                       "[--on-collision=POLICY] [--name-pattern=PATTERN] [--patient-token=KIND] "
+                       "[--patient-key=FILE] [--patient-map=FILE] [--manifest=FILE] [--skip-identical] [--summary] "
+                       "[--verbose] "
+                       "[--help] [--version] SOURCE [DESTINATION]\n"
+                       "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
+                       0),
+        0u);
     EXPECT_EQ(help.err, "");
     const CliResult version = RunCli({"-V"});
     EXPECT_EQ(version.exitCode, 0);
@@ -714,7 +716,7 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 17u);
+    EXPECT_EQ(described.size(), 18u);
     ASSERT_GE(lines.size(), 3u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
@@ -1389,4 +1391,24 @@ TEST_F(Cli, ImagesThatShareAPatternNameStopOrTakeSuffixes)
     EXPECT_EQ(std::count_if(trees[0].begin(), trees[0].end(),
                             [](const std::string& name) { return name.rfind("98890234/1_1_", 0) == 0; }),
               3);
+}
+
+// A copy with a record: sha256sum checks the copies by it; the same record
+// is never written over.
+TEST_F(Cli, ManifestLetsSha256sumCheckTheCopies)
+{
+    const std::string manifest = m_work / "run.jsonl";
+    const CliResult run = RunCli({"--manifest=" + manifest, Src(), Dest()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string check = "cd '" + Dest() + "' && sha256sum --quiet -c '" + manifest + ".sha256'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_EQ(Lines(ReadBytes(manifest)).size(), 1 + std::size(fixtures::kPydicomImages) + 1);
+
+    const std::string before = ReadBytes(manifest);
+    const CliResult again = RunCli({"--manifest=" + manifest, Src(), m_work / "elsewhere"});
+    EXPECT_EQ(again.exitCode, 2) << again.err;
+    EXPECT_NE(again.err.find("never overwritten"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadBytes(manifest), before);
+    const CliResult inside = RunCli({"--manifest=" + Dest() + "/run.jsonl", Src(), Dest()});
+    EXPECT_EQ(inside.exitCode, 2) << inside.err;
 }
