@@ -1412,3 +1412,36 @@ TEST_F(Cli, ManifestLetsSha256sumCheckTheCopies)
     const CliResult inside = RunCli({"--manifest=" + Dest() + "/run.jsonl", Src(), Dest()});
     EXPECT_EQ(inside.exitCode, 2) << inside.err;
 }
+
+// A run with --delete-source and a record, undone: the dry run lists a move
+// per image and the DICOMDIR's restoring, the undo puts the set back whole,
+// and run again finds everything undone already.
+TEST_F(Cli, UndoPutsAMovedSetBackWithItsDicomDir)
+{
+    const std::string manifest = m_work / "run.jsonl";
+    const CliResult run = RunCli({"--manifest=" + manifest, "--delete-source", Src(), Dest()});
+    ASSERT_EQ(run.exitCode, 3) << run.err; // the emptied folders stay, as without a record
+    const std::size_t images = std::size(fixtures::kPydicomImages);
+    const std::string counted = " 0 missing, 0 changed, 0 in the way, 0 left alone.\n";
+
+    const CliResult plan = RunCli({"--undo=" + manifest, "--dry-run"});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    const std::vector<std::string> steps = Lines(plan.out);
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& s) { return s.rfind("move\t", 0) == 0; }),
+              static_cast<long>(images));
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "restore\t" + manifest + ".dicomdir-0\t" + Src() + "/DICOMDIR"),
+              steps.end())
+        << plan.out;
+    EXPECT_EQ(plan.err, "vantrel-cli: " + std::to_string(images) + " to undo, 0 already undone," + counted);
+
+    const CliResult undo = RunCli({"--undo=" + manifest});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(undo.out, "");
+    EXPECT_EQ(undo.err, "vantrel-cli: " + std::to_string(images) + " undone, 0 already undone," + counted);
+    ExpectSourceIntact();
+    EXPECT_TRUE(ListTree(Dest()).empty());
+
+    const CliResult again = RunCli({"--undo=" + manifest});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "vantrel-cli: 0 undone, " + std::to_string(images) + " already undone," + counted);
+}

@@ -595,3 +595,78 @@ INSTANTIATE_TEST_SUITE_P(Undo, UndoArchiveCopies, ::testing::Values("set.zip", "
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param).find(".zip") != std::string::npos ? "Zip" : "DiscImage";
                          });
+
+// Real runs that keep a manifest, undone: the sources are back byte for byte
+// (with the DICOMDIR a run deleted), and the destination is as it was.
+struct RealRunCase
+{
+    const char* label;
+    bool inPlace;
+    bool deleteSource;
+    const char* archive; // a disc image or zip of the set to copy from; null: a folder
+};
+
+class UndoOfARealRun : public ::testing::TestWithParam<RealRunCase>
+{};
+
+TEST_P(UndoOfARealRun, PutsEverythingBack)
+{
+    const RealRunCase& c = GetParam();
+    TempDir dir;
+    std::string source = dir / "src";
+    if (c.archive) {
+        source = dir / c.archive;
+        WriteBytes(source, ReadBytes(std::string(VANTREL_SET_ARCHIVES) + "/" + c.archive));
+    } else {
+        fixtures::WriteFileSet(
+            source,
+            {{"DICOM\\ST0\\IM0", Instance(1)}, {"DICOM\\ST0\\IM1", Instance(2)}, {"DICOM\\ST1\\IM0", Instance(3)}});
+    }
+    const std::string dest = c.inPlace ? source : dir / "dest";
+    fs::create_directories(Native(dest));
+    const auto sourceBefore = c.archive ? std::map<std::string, std::string>{} : Snapshot(source);
+    const std::string archiveBefore = c.archive ? ReadBytes(source) : std::string();
+    RunSettings settings = enginetest::Settings(source, dest, false, c.deleteSource);
+    std::string problem;
+    ASSERT_TRUE(engine::RenameService::MakeSettings(settings, problem)) << problem;
+    // Folders made for the names; pydicom's set keeps the default names.
+    if (!c.archive)
+        settings.m_namePattern = "{PatientID|\"P\"}/{SeriesNumber}/{InstanceNumber}.dcm";
+    settings.m_manifestFile = dir / "run.jsonl";
+    ASSERT_TRUE(engine::RenameService::CheckManifest(settings, problem)) << problem;
+    fixtures::RecordingFeedback feedback;
+    // The emptied folders inside a source's top-level folder stay after
+    // --delete-source, with the note.
+    const engine::RunOutcome outcome = engine::RenameService::Run(settings, feedback);
+    ASSERT_EQ(outcome, c.deleteSource ? engine::RunOutcome::SourcesNotRemoved : engine::RunOutcome::Completed);
+    if (!c.archive) {
+        ASSERT_EQ(enginetest::Exists(source + "/DICOMDIR"), !c.deleteSource);
+    }
+
+    engine::UndoReport report;
+    EXPECT_EQ(engine::RenameService::Undo(dir / "run.jsonl", false, false, report), UndoOutcome::Completed)
+        << (report.problems.empty() ? std::string() : report.problems.front());
+    EXPECT_GT(report.count.undone, 0u);
+    if (c.archive) {
+        EXPECT_EQ(ReadBytes(source), archiveBefore);
+        EXPECT_TRUE(fixtures::ListTree(dest).empty());
+    } else {
+        EXPECT_EQ(Snapshot(source), sourceBefore);
+        if (!c.inPlace) {
+            EXPECT_TRUE(fixtures::ListTree(dest).empty());
+        }
+    }
+    // Run again, it finds everything undone already.
+    EXPECT_EQ(engine::RenameService::Undo(dir / "run.jsonl", false, false, report), UndoOutcome::Completed);
+    EXPECT_EQ(report.count.undone, 0u);
+    EXPECT_TRUE(report.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Undo, UndoOfARealRun,
+                         ::testing::Values(RealRunCase{"Copy", false, false, nullptr},
+                                           RealRunCase{"MoveAndDeleteSources", false, true, nullptr},
+                                           RealRunCase{"RenameInPlace", true, false, nullptr},
+                                           RealRunCase{"RenameInPlaceAndDeleteSources", true, true, nullptr},
+                                           RealRunCase{"CopyOutOfAZip", false, false, "set.zip"},
+                                           RealRunCase{"CopyOutOfADiscImage", false, false, "set-rr.iso"}),
+                         [](const ::testing::TestParamInfo<RealRunCase>& param) { return param.param.label; });
