@@ -4,6 +4,7 @@
 #include "RenameJob.h"
 #include "header/DicomDictionary.h"
 #include "naming/NamePattern.h"
+#include "record/Verify.h"
 #include "source/ArchiveSource.h"
 #include "source/PathResolve.h"
 #include "transfer/FileTransfer.h"
@@ -182,6 +183,11 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     check.availableBytes = space.availableBytes;
     check.lacksSpace = check.neededBytes > check.availableBytes;
     return check;
+}
+
+VerifyReport RenameService::Verify(const std::string& manifestPath)
+{
+    return VerifyManifestFile(manifestPath);
 }
 
 } // namespace engine

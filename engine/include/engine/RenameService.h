@@ -6,6 +6,7 @@
 #include "engine/RunPlan.h"
 #include "engine/RunSettings.h"
 #include "engine/ToolkitMessages.h"
+#include "engine/VerifyReport.h"
 
 #include <cstdint>
 #include <string>
@@ -89,6 +90,11 @@ public:
     // `plan`: it exists, is a folder, may be written, and has the space for
     // the copies (none is needed where the files are only renamed).
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
+
+    // Whether the files a run left in its destination are still as its
+    // manifest at `manifestPath` lists them: each reread and compared by size
+    // and SHA-256. Changes nothing.
+    static VerifyReport Verify(const std::string& manifestPath);
 };
 
 } // namespace engine
