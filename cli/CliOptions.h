@@ -21,6 +21,7 @@ struct CliOptions
     std::string patientToken;    // "hash" or "seq"; empty when not given
     std::string patientKey;      // the key file of hash tokens
     std::string patientMap;      // the mapping file of sequence tokens
+    std::string verifyManifest;  // --verify: the manifest whose files are checked; no folders then
     std::string targetDirectory; // -t: the destination, every other folder a source
     std::string source;          // the first source folder
     std::vector<std::string> moreSources;

@@ -7,6 +7,7 @@
 #include "PlanReport.h"
 #include "TerminalFeedback.h"
 #include "UserStop.h"
+#include "VerifyCommand.h"
 
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
@@ -264,6 +265,8 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         std::fprintf(out, "%s %s\n", program, VersionInfo::kProductVersion);
         return kExitOk;
     }
+    if (!options.verifyManifest.empty())
+        return RunVerify(options.verifyManifest, program, err);
 
     // The toolkit's own lines name no file: without --verbose the run says
     // instead which image's header could not be read.

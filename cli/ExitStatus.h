@@ -6,6 +6,7 @@ enum ExitStatus
 {
     kExitOk = 0,
     kExitTransferStopped = 1,
+    kExitFilesChanged = 1, // --verify: a listed file is missing or changed
     kExitUsage = 2,
     kExitNotRemoved = 3,
     kExitNothingToTransfer = 4,
@@ -21,12 +22,14 @@ struct ExitStatusHelp
 };
 
 inline constexpr ExitStatusHelp kExitStatusHelp[] = {
-    {kExitOk, "the run completed (with --delete-source: and every source was removed)"},
+    {kExitOk, "the run completed (with --delete-source: and every source was removed); with --verify: every listed "
+              "file is as the run left it"},
     {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved, or the run did not "
                            "start, as a destination was taken, a source was gone, or two different images share a SOP "
-                           "Instance UID: nothing was changed"},
+                           "Instance UID: nothing was changed; with --verify: a listed file is missing or changed"},
     {kExitUsage, "usage error, no source folder, no readable DICOMDIR, an archive that cannot be read, or no DICOM "
-                 "data dictionary"},
+                 "data dictionary; with --verify: a manifest that cannot be read or names a file outside its "
+                 "destination"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken, sources gone or names too long, or the "

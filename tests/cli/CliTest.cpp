@@ -5,6 +5,7 @@
 #include "fixtures/PydicomFileSet.h"
 
 #include "engine/Messages.h"
+#include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -714,16 +715,20 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 15u);
-    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(described.size(), 16u);
+    ASSERT_GE(lines.size(), 3u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
-    ASSERT_GE(errorLines.size(), 3u);
+    ASSERT_GE(errorLines.size(), 4u);
     EXPECT_EQ(errorLines[1], lines[0]); // the same usage lines after an error
     EXPECT_EQ(errorLines[2], lines[1]);
+    EXPECT_EQ(errorLines[3], lines[2]);
     for (const std::string& option : described) {
         if (option == "target-directory=DEST") {
             EXPECT_NE(lines[1].find("-t DEST SOURCE..."), std::string::npos) << lines[1];
+        } else if (option == "verify=MANIFEST") {
+            // It takes no folders: a usage line of its own.
+            EXPECT_EQ(lines[2], "  or:  vantrel-cli --verify=MANIFEST");
         } else {
             EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
         }
@@ -1385,4 +1390,45 @@ TEST_F(Cli, ImagesThatShareAPatternNameStopOrTakeSuffixes)
     EXPECT_EQ(std::count_if(trees[0].begin(), trees[0].end(),
                             [](const std::string& name) { return name.rfind("98890234/1_1_", 0) == 0; }),
               3);
+}
+
+// A run's copies checked later by the built program: every file as
+// written, one changed, and a manifest that is not one.
+TEST_F(Cli, VerifyExitsByWhatItFoundAndAlwaysCounts)
+{
+    const CliResult copy = RunCli({Src(), Dest()});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    std::string manifest = "{\"manifest\":\"vantrel\",\"format\":1,\"version\":\"1.0.0.1\",\"time\":"
+                           "\"2026-12-18T10:30:00Z\",\"sources\":[\"" +
+                           Src() + "\"],\"destination\":\"" + Dest() +
+                           "\",\"options\":[],\"naming\":\"\",\"action\":\"copy\"}\n";
+    for (const std::string& name : ListTree(Dest())) {
+        const std::string bytes = ReadBytes(m_work / ("dest/" + name));
+        platform::Sha256 digest;
+        digest.Update(bytes.data(), bytes.size());
+        manifest += "{\"image\":{\"source\":0,\"from\":\"IM\",\"to\":\"" + name +
+                    "\",\"size\":" + std::to_string(bytes.size()) + ",\"sha256\":\"" +
+                    platform::Sha256::Hex(digest.Finish()) + "\",\"uid\":\"\",\"done\":\"copied\"}}\n";
+    }
+    fixtures::WriteBytes(m_work / "run.jsonl", manifest + "{\"end\":\"completed\"}\n");
+
+    const CliResult fine = RunCli({"--verify=" + m_work / "run.jsonl"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(fine.out, "");
+    EXPECT_EQ(fine.err, "vantrel-cli: 31 verified, 0 missing, 0 changed, 0 not listed.\n");
+
+    const std::string changed = Dest() + "/" + ExpectedNames().front();
+    std::string bytes = ReadBytes(changed);
+    bytes[bytes.size() / 2] ^= 0x01;
+    fixtures::WriteBytes(changed, bytes);
+    const CliResult fault = RunCli({"--verify", m_work / "run.jsonl"});
+    EXPECT_EQ(fault.exitCode, 1) << fault.err;
+    EXPECT_EQ(fault.err, "vantrel-cli: changed: " + changed +
+                             " (its content is not the listed one)\n"
+                             "vantrel-cli: 30 verified, 0 missing, 1 changed, 0 not listed.\n");
+
+    const CliResult notOne = RunCli({"--verify=" + Src() + "/DICOMDIR"});
+    EXPECT_EQ(notOne.exitCode, 2) << notOne.err;
+    EXPECT_EQ(notOne.err.rfind("vantrel-cli: manifest '" + Src() + "/DICOMDIR': ", 0), 0u) << notOne.err;
+    ExpectSourceIntact();
 }
