@@ -63,6 +63,10 @@ const OptionDeclaration kOptions[] = {
     {0, "patient-map", nullptr, &CliOptions::patientMap, "FILE",
      "with --patient-token=seq (and required there): the file that maps each Patient ID to its number, read "
      "and extended, never overwritten; readable by its owner only, and outside the destination"},
+    {0, "manifest", nullptr, &CliOptions::manifest, "FILE",
+     "write FILE, a record of the run as JSON Lines (each image's source, destination, size, SHA-256, SOP "
+     "Instance UID and what was done; the folders made and removed), and FILE.sha256 for sha256sum -c in the "
+     "destination; FILE must not exist, and lies outside the sources and the destination"},
     {'t', "target-directory", nullptr, &CliOptions::targetDirectory, "DEST",
      "put the images of every SOURCE given (folders, disc images, zips) into DEST, in one run"},
     {0, "skip-identical", &CliOptions::skipIdentical, nullptr, nullptr,
@@ -243,8 +247,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
             bool usedNext = false;
             if (!TakeOption(argument, i + 1 < argc ? argv[i + 1] : nullptr, usedNext, options, error))
                 return false;
+            options.given.push_back(argument);
             if (usedNext)
-                ++i;
+                options.given.emplace_back(argv[++i]);
         }
     }
     if (options.showHelp || options.showVersion)

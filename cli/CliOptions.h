@@ -15,15 +15,17 @@ struct CliOptions
     bool showVersion = false;
     bool skipIdentical = false;
     bool summary = false;
-    std::string sourceMode;      // "dicomdir", "scan" or "auto"; empty when not given
-    std::string onCollision;     // "stop" or "suffix"; empty when not given
-    std::string namePattern;     // empty when not given
-    std::string patientToken;    // "hash" or "seq"; empty when not given
-    std::string patientKey;      // the key file of hash tokens
-    std::string patientMap;      // the mapping file of sequence tokens
-    std::string verifyManifest;  // --verify: the manifest whose files are checked; no folders then
-    std::string targetDirectory; // -t: the destination, every other folder a source
-    std::string source;          // the first source folder
+    std::string sourceMode;         // "dicomdir", "scan" or "auto"; empty when not given
+    std::string onCollision;        // "stop" or "suffix"; empty when not given
+    std::string namePattern;        // empty when not given
+    std::string patientToken;       // "hash" or "seq"; empty when not given
+    std::string patientKey;         // the key file of hash tokens
+    std::string patientMap;         // the mapping file of sequence tokens
+    std::string manifest;           // the run's record; empty when not given
+    std::string verifyManifest;     // --verify: the manifest whose files are checked; no folders then
+    std::vector<std::string> given; // every option as given, for the record
+    std::string targetDirectory;    // -t: the destination, every other folder a source
+    std::string source;             // the first source folder
     std::vector<std::string> moreSources;
     std::string destination; // without -t: the second folder, else the source folder
 };

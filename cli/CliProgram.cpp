@@ -325,6 +325,15 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         platform::WriteText(err, std::string(program) + ": " + problem + "\n");
         return kExitUsage;
     }
+    if (!options.manifest.empty()) {
+        settings.m_manifestFile = options.manifest;
+        settings.m_manifestOptions = options.given;
+        settings.m_programVersion = VersionInfo::kProductVersion;
+        if (!options.dryRun && !engine::RenameService::CheckManifest(settings, problem)) {
+            platform::WriteText(err, std::string(program) + ": " + problem + "\n");
+            return kExitUsage;
+        }
+    }
     if (settings.m_patientToken != engine::PatientToken::None)
         platform::WriteText(err, std::string(program) +
                                      ": warning: the patient token keeps the patient's identity out of the names "

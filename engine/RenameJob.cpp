@@ -6,6 +6,7 @@
 #include "naming/NamePattern.h"
 #include "naming/NamingChoice.h"
 #include "naming/OutputNameForm.h"
+#include "record/ManifestWriter.h"
 #include "source/ArchiveSource.h"
 #include "source/DicomDirTree.h"
 #include "source/DicomDirWalk.h"
@@ -26,6 +27,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <unordered_map>
 
@@ -43,6 +46,35 @@ std::vector<std::string> NativePaths(std::vector<std::string> paths)
         for (std::string& path : paths)
             std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
     return paths;
+}
+
+// `path` made absolute, for a record read elsewhere later.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), error);
+    return error ? path : absolute.u8string();
+}
+
+// The header of the manifest of a run of `settings`.
+ManifestHeader ManifestHeaderOf(const RunSettings& settings)
+{
+    ManifestHeader header;
+    header.version = settings.m_programVersion;
+    const std::time_t now = std::time(nullptr);
+    char time[32] = "";
+    if (const std::tm* utc = std::gmtime(&now))
+        std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", utc);
+    header.time = time;
+    header.sources.push_back(AbsolutePath(settings.m_sourceFolder));
+    for (const std::string& source : settings.m_moreSources)
+        header.sources.push_back(AbsolutePath(source));
+    header.destination = AbsolutePath(settings.m_destFolder);
+    header.options = settings.m_manifestOptions;
+    header.naming =
+        settings.m_namePattern.empty() ? RenameService::DefaultNamePattern(settings.m_useDate) : settings.m_namePattern;
+    header.action = MovesFiles(settings) ? "move" : "copy";
+    return header;
 }
 
 // The series date of the image at `path`, as the date option would put it
@@ -414,7 +446,18 @@ RunOutcome CRenameJob::Run(const RunSettings& settings, RunFeedback& feedback)
     if (done > 0)
         feedback.ShowDone(done, m_images.size());
 
-    const TransferResult transferred = Transfer(m_settings, m_images, m_cleanups, feedback);
+    ManifestWriter manifest;
+    if (!m_settings.m_manifestFile.empty()) {
+        std::string error;
+        if (!manifest.Open(m_settings.m_manifestFile, ManifestHeaderOf(m_settings), error)) {
+            feedback.ShowError("The " + error + ".\nNothing was copied or moved.", std::string());
+            count.transferred = 0;
+            feedback.ShowCount(count);
+            return RunOutcome::NotStarted;
+        }
+    }
+    const TransferResult transferred =
+        Transfer(m_settings, m_images, m_cleanups, feedback, manifest.IsOpen() ? &manifest : nullptr);
     // An image the run did not reach has no name on disk.
     for (std::size_t index = 0; index < m_images.size(); ++index)
         if (transferred.fates[index] == ImageFate::NotReached)

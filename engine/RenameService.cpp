@@ -122,6 +122,25 @@ bool RenameService::CheckNaming(const RunSettings& settings, std::string& proble
     return true;
 }
 
+bool RenameService::CheckManifest(const RunSettings& settings, std::string& problem)
+{
+    const std::string& path = settings.m_manifestFile;
+    for (const std::string& taken : {path, path + ".sha256"})
+        if (platform::GetFileKind(taken) != platform::FileKind::Missing) {
+            problem = "the manifest " + taken + " exists already; a manifest is never overwritten";
+            return false;
+        }
+    std::vector<std::string> folders{settings.m_destFolder, settings.m_sourceFolder};
+    folders.insert(folders.end(), settings.m_moreSources.begin(), settings.m_moreSources.end());
+    for (const std::string& folder : folders)
+        if (platform::GetFileKind(folder, true) == platform::FileKind::Directory && LiesInside(path, folder)) {
+            problem = "the manifest " + path;
+            problem += " lies inside " + folder + "; write it outside the sources and the destination";
+            return false;
+        }
+    return true;
+}
+
 std::string RenameService::DefaultNamePattern(bool withDate)
 {
     return withDate ? kDefaultNamePatternWithDate : kDefaultNamePattern;

@@ -111,7 +111,8 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
     std::vector<std::pair<std::size_t, std::string>> problems;
     // The files' own SOP Instance UIDs, read for the check of the DICOMDIR
     // or the search for duplicates.
-    const bool wantUids = m_settings.m_checkDicomDir || m_settings.m_skipIdentical;
+    const bool keepUids = m_settings.m_skipIdentical || !m_settings.m_manifestFile.empty();
+    const bool wantUids = m_settings.m_checkDicomDir || keepUids;
     std::vector<std::string> fileUids(wantUids ? fileIds.size() : 0);
     NoteToolkitErrorsInScopes();
     std::atomic<std::size_t> next{0};
@@ -137,7 +138,7 @@ void DicomDirWalk::AddImages(FileIdList& fileIds, std::unique_ptr<DcmDirectoryRe
     });
     tree.reset();
     AttachInstanceUids(records, fileUids);
-    if (m_settings.m_skipIdentical)
+    if (keepUids)
         for (std::size_t index = 0; index < records.size(); ++index)
             if (!records[index].m_sourceMissing)
                 records[index].m_instanceUid = std::move(fileUids[index]);

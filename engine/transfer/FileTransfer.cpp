@@ -2,6 +2,8 @@
 // Moving or copying each image to its new name, and removing the sources.
 #include "FileTransfer.h"
 #include "EarlierRun.h"
+#include "ImageContents.h"
+#include "record/ManifestWriter.h"
 #include "source/ArchiveSource.h"
 #include "engine/Messages.h"
 #include "engine/StatusTexts.h"
@@ -9,12 +11,16 @@
 #include "platform/DurableTransfers.h"
 #include "platform/FileNames.h"
 #include "platform/FileServices.h"
+#include "platform/FileSystemInfo.h"
 #include "platform/PathJoin.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Sha256.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,10 +38,17 @@ constexpr std::size_t kCopyReadAhead = 8;
 class FileTransfer
 {
 public:
-    FileTransfer(const RunSettings& settings, const ImageList& images, TransferResult& result)
-        : m_settings(settings), m_images(images), m_result(result)
+    FileTransfer(const RunSettings& settings, const ImageList& images, const SourceCleanupList& cleanups,
+                 TransferResult& result, ManifestWriter* manifest)
+        : m_settings(settings), m_images(images), m_cleanups(cleanups), m_result(result), m_manifest(manifest)
     {
+        if (m_manifest)
+            m_lines.resize(images.size());
     }
+
+    // Records what the run did with the images it made or skipped that the
+    // manifest does not hold yet, and ends it as `outcome` says.
+    void FinishManifest(RunOutcome outcome);
 
     // Transfers every record's file, in order, those from archives after
     // the others, in each archive's order. False when it stopped at a file
@@ -46,15 +59,15 @@ public:
     // With the delete-source option, after a completed transfer: deletes the
     // DICOMDIR and the source entries and shows the final status text. False
     // when something could not be removed.
-    bool RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback) const;
+    bool RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback);
 
 private:
     // Removes what the delete-source option removes of the source folder
     // `source`; false when something could not be removed.
-    bool RemoveSource(const SourceCleanup& cleanup, std::uint32_t source) const;
+    bool RemoveSource(const SourceCleanup& cleanup, std::uint32_t source);
     // Removes the folders of `source`'s images that they left empty, and
     // those above them that this empties, up to the source folder.
-    bool RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source) const;
+    bool RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source);
     // Notes that the image at `index` could not be transferred, and why (the
     // system's last error), for the user to act on.
     void NoteFailure(std::size_t index);
@@ -78,12 +91,32 @@ private:
     // destination folder; false when one cannot be made (the system's error
     // is the last).
     bool MakeFoldersFor(const std::string& path);
+    // The manifest's line of the image at `index`, made or skipped: its
+    // paths; `digest` when the transfer hashed it.
+    void NoteLine(std::size_t index, std::optional<FileDigest> digest);
+    // The path of `path`, inside `folder`, as a manifest writes it.
+    static std::string RelativePath(const std::string& folder, const std::string& path);
     // Shows the error that stopped the run.
     void ShowFailure(RunFeedback& feedback) const { feedback.ShowError(messages::kCopyError, m_result.failure); }
 
     const RunSettings& m_settings;
     const ImageList& m_images;
+    const SourceCleanupList& m_cleanups;
     TransferResult& m_result;
+    ManifestWriter* m_manifest;
+    // With a manifest: each image's line, until it is handed to the manifest.
+    std::vector<std::optional<ManifestImage>> m_lines;
+    // The run's transfers, while they last.
+    platform::DurableTransfers* m_transfers = nullptr;
+    // With a manifest: the folders the run removed from the sources, and
+    // the DICOMDIRs it deleted with the copies it kept of them.
+    std::vector<ManifestFolder> m_removedFolders;
+    std::vector<ManifestDicomDir> m_keptDicomDirs;
+    // Keeps a copy of `cleanup`'s DICOMDIR beside the manifest before it
+    // goes; false when it cannot, and then it stays.
+    bool KeepDicomDir(const SourceCleanup& cleanup, std::uint32_t source);
+    // Removes the folder `path` of the source `source` and notes it.
+    bool RemoveSourceFolder(const std::string& folder, const std::string& path, std::uint32_t source);
     // The images transferred since the last commit, in the order made.
     std::vector<std::size_t> m_pending;
     std::size_t m_shown = 0; // images whose status was shown
@@ -107,6 +140,11 @@ bool FileTransfer::MakeFoldersFor(const std::string& path)
         if (!platform::CreateFolder(folder))
             return false;
         m_result.createdFolders.push_back(folder);
+        if (m_manifest) {
+            ManifestFolder made;
+            made.path = RelativePath(m_settings.m_destFolder, folder);
+            m_manifest->Add(ManifestFolderLine(made), m_transfers->Flushes());
+        }
     }
     m_folders.insert(folder);
     return true;
@@ -124,17 +162,18 @@ void FileTransfer::NoteFailure(std::size_t index)
 } // namespace
 
 TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceCleanupList& cleanups,
-                        RunFeedback& feedback)
+                        RunFeedback& feedback, ManifestWriter* manifest)
 {
     TransferResult result;
     result.fates.assign(images.size(), ImageFate::NotReached);
-    FileTransfer transfer(settings, images, result);
+    FileTransfer transfer(settings, images, cleanups, result, manifest);
     // After a transfer that stopped, the untransferred files and the DICOMDIR
     // that still describes them must stay: nothing is removed.
     if (!transfer.TransferFiles(cleanups, feedback))
         result.outcome = RunOutcome::TransferStopped;
     else if (!transfer.RemoveSources(cleanups, feedback))
         result.outcome = RunOutcome::SourcesNotRemoved;
+    transfer.FinishManifest(result.outcome);
     return result;
 }
 
@@ -169,6 +208,7 @@ bool FileTransfer::TransferFiles(const SourceCleanupList& cleanups, RunFeedback&
     // Copies wait unnamed until a flush has made a group of them durable;
     // only then do they get their names, in record order.
     platform::DurableTransfers transfers(m_settings.m_destFolder);
+    m_transfers = &transfers;
     for (std::size_t i = 0; i < count; ++i) {
         const CImageRecord& record = m_images[i];
         if (readAhead > 0 && i + readAhead < count)
@@ -183,6 +223,12 @@ bool FileTransfer::TransferFiles(const SourceCleanupList& cleanups, RunFeedback&
             m_result.fates[i] = record.m_done ? ImageFate::Done : ImageFate::Duplicate;
             continue;
         }
+        // A move reads each file once for the manifest, before it goes; a
+        // copy hashes the bytes as it copies them.
+        std::optional<FileDigest> digest;
+        platform::Sha256 copyHash;
+        if (m_manifest && moveMode)
+            digest = DigestWholeFile(record.m_sourcePath);
 
         bool transferred = false;
         if (!MakeFoldersFor(record.m_destPath)) {
@@ -198,12 +244,19 @@ bool FileTransfer::TransferFiles(const SourceCleanupList& cleanups, RunFeedback&
                 return false;
             transferred = transfers.Move(record.m_sourcePath, record.m_destPath, i);
         }
-        if (!transferred)
-            transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i);
+        if (!transferred) {
+            transferred = transfers.Copy(record.m_sourcePath, record.m_destPath, i, m_manifest ? &copyHash : nullptr);
+            if (transferred && m_manifest && !digest) {
+                digest = FileDigest{platform::Sha256::Hex(copyHash.Finish()), 0};
+                (void)platform::GetFileSize(record.m_sourcePath, digest->size);
+            }
+        }
         if (!transferred) {
             StopAt(i, transfers, feedback);
             return false;
         }
+        if (m_manifest)
+            NoteLine(i, digest);
         if (!Made(i, transfers, feedback))
             return false;
     }
@@ -278,6 +331,8 @@ bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t s
                 return false;
             }
             std::string block;
+            platform::Sha256 hash;
+            FileDigest digest;
             const auto next = [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
                 block.clear();
                 if (!reader.Read(size, block)) {
@@ -285,12 +340,20 @@ bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t s
                     return -1;
                 }
                 std::copy(block.begin(), block.end(), buffer);
+                if (m_manifest) {
+                    hash.Update(block.data(), block.size());
+                    digest.size += block.size();
+                }
                 return static_cast<std::ptrdiff_t>(block.size());
             };
             if (!transfers.CopyStream(next, entry.modified, m_images[index].m_destPath, index)) {
                 StopAt(index, transfers, feedback);
                 stopped = true;
                 return false;
+            }
+            if (m_manifest) {
+                digest.sha256 = platform::Sha256::Hex(hash.Finish());
+                NoteLine(index, digest);
             }
             wanted.erase(entry.path);
             if (!Made(index, transfers, feedback)) {
@@ -317,6 +380,27 @@ bool FileTransfer::CopyFromArchive(const SourceCleanup& cleanup, std::uint32_t s
 bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, RunFeedback& feedback)
 {
     if (transfers.Commit()) {
+        if (m_manifest && !m_pending.empty()) {
+            // Renames make no flush of their own: with a record to keep, a
+            // group of them gets one, so that its lines follow.
+            const std::uint64_t before = transfers.Flushes();
+            for (const std::size_t index : m_pending)
+                if (m_lines[index]) {
+                    m_manifest->AddImage(*m_lines[index], before);
+                    m_lines[index].reset();
+                }
+            if (transfers.Flushes() == before && !transfers.Flush()) {
+                m_pending.clear();
+                return true; // the final flush tells
+            }
+            if (!m_manifest->Advance(transfers.Flushes())) {
+                m_result.failure =
+                    "The manifest " + m_manifest->Path() + " could not be written: " + m_manifest->LastError();
+                ShowFailure(feedback);
+                m_pending.clear();
+                return false;
+            }
+        }
         m_pending.clear();
         return true;
     }
@@ -334,7 +418,7 @@ bool FileTransfer::CommitTransfers(platform::DurableTransfers& transfers, RunFee
     return false;
 }
 
-bool FileTransfer::RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback) const
+bool FileTransfer::RemoveSources(const SourceCleanupList& cleanups, RunFeedback& feedback)
 {
     if (!m_settings.m_deleteSource)
         return true;
@@ -349,13 +433,13 @@ bool FileTransfer::RemoveSources(const SourceCleanupList& cleanups, RunFeedback&
     return !failed;
 }
 
-bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t source) const
+bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t source)
 {
     // Nothing comes out of an archive but copies.
     if (cleanup.archive)
         return true;
     bool failed = false;
-    if (!cleanup.dicomDir.empty() && !platform::RemoveFile(cleanup.dicomDir))
+    if (!cleanup.dicomDir.empty() && (!KeepDicomDir(cleanup, source) || !platform::RemoveFile(cleanup.dicomDir)))
         failed = true;
 
     // A move across file systems that stopped after naming its copy and
@@ -409,14 +493,15 @@ bool FileTransfer::RemoveSource(const SourceCleanup& cleanup, std::uint32_t sour
             continue;
         if (attributes->readOnly)
             platform::SetReadOnly(path, false);
-        const bool removed = attributes->folder ? platform::RemoveFolder(path) : platform::RemoveFile(path);
+        const bool removed =
+            attributes->folder ? RemoveSourceFolder(cleanup.folder, path, source) : platform::RemoveFile(path);
         if (!removed)
             failed = true;
     }
     return !failed;
 }
 
-bool FileTransfer::RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source) const
+bool FileTransfer::RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint32_t source)
 {
     // The folders the images lay in, each once; deeper ones are longer and
     // go first, so that a parent is looked at once its children are gone.
@@ -437,10 +522,103 @@ bool FileTransfer::RemoveEmptiedFolders(const SourceCleanup& cleanup, std::uint3
         // is not emptied, and stays without a complaint.
         if (platform::GetFileKind(folder) != platform::FileKind::Directory || !platform::ListFolder(folder).empty())
             continue;
-        if (!platform::RemoveFolder(folder))
+        if (!RemoveSourceFolder(cleanup.folder, folder, source))
             failed = true;
     }
     return !failed;
+}
+
+bool FileTransfer::KeepDicomDir(const SourceCleanup& cleanup, std::uint32_t source)
+{
+    if (!m_manifest)
+        return true;
+    // The copy is durable before the DICOMDIR goes: an undo restores it.
+    constexpr std::size_t kMaxDicomDirBytes = std::size_t(1) << 30;
+    std::string bytes;
+    ManifestDicomDir kept;
+    kept.source = source;
+    kept.removed = RelativePath(cleanup.folder, cleanup.dicomDir);
+    const std::string path = m_manifest->Path() + ".dicomdir-" + std::to_string(source);
+    if (!platform::ReadWholeFile(cleanup.dicomDir, kMaxDicomDirBytes, bytes) ||
+        !platform::CreatePrivateFile(path, bytes))
+        return false;
+    const std::size_t separator = path.find_last_of(platform::kPathSeparators);
+    kept.kept = separator == std::string::npos ? path : path.substr(separator + 1);
+    m_keptDicomDirs.push_back(std::move(kept));
+    return true;
+}
+
+bool FileTransfer::RemoveSourceFolder(const std::string& folder, const std::string& path, std::uint32_t source)
+{
+    if (!platform::RemoveFolder(path))
+        return false;
+    if (m_manifest) {
+        ManifestFolder removed;
+        removed.path = RelativePath(folder, path);
+        removed.source = source;
+        m_removedFolders.push_back(std::move(removed));
+    }
+    return true;
+}
+
+std::string FileTransfer::RelativePath(const std::string& folder, const std::string& path)
+{
+    std::string relative = NameInFolder(folder, path);
+    if (platform::kPathSeparator != '/')
+        std::replace(relative.begin(), relative.end(), platform::kPathSeparator, '/');
+    return relative;
+}
+
+void FileTransfer::NoteLine(std::size_t index, std::optional<FileDigest> digest)
+{
+    const CImageRecord& record = m_images[index];
+    const SourceCleanup& source = m_cleanups[record.m_source];
+    ManifestImage line;
+    line.source = record.m_source;
+    line.from = source.archive ? EntryPathOf(source.folder, record.m_sourcePath)
+                               : RelativePath(source.folder, record.m_sourcePath);
+    line.to = RelativePath(m_settings.m_destFolder, record.m_destPath);
+    line.uid = record.m_instanceUid;
+    if (record.m_done)
+        line.done = ManifestDone::Earlier;
+    else if (record.m_duplicate)
+        line.done = ManifestDone::Duplicate;
+    else if (!MovesFiles(m_settings))
+        line.done = ManifestDone::Copied;
+    else
+        line.done = platform::IsSameFolder(source.folder, m_settings.m_destFolder) ? ManifestDone::Renamed
+                                                                                   : ManifestDone::Moved;
+    // What was skipped is read where it lies, in the destination.
+    if (!digest)
+        digest = DigestWholeFile(record.m_destPath);
+    if (digest) {
+        line.sha256 = digest->sha256;
+        line.size = digest->size;
+    }
+    m_lines[index] = std::move(line);
+}
+
+void FileTransfer::FinishManifest(RunOutcome outcome)
+{
+    if (!m_manifest)
+        return;
+    // What the run skipped, and the images it made that no commit recorded:
+    // everything is durable by now, or the run stopped.
+    for (std::size_t index = 0; index < m_images.size(); ++index) {
+        const ImageFate fate = m_result.fates[index];
+        if ((fate == ImageFate::Done || fate == ImageFate::Duplicate) && !m_lines[index])
+            NoteLine(index, std::nullopt);
+        if (m_lines[index] && fate != ImageFate::NotReached && fate != ImageFate::Failed)
+            m_manifest->AddImage(*m_lines[index], 0);
+    }
+    for (ManifestFolder& folder : m_removedFolders)
+        m_manifest->Add(ManifestFolderLine(folder), 0);
+    for (ManifestDicomDir& dicomDir : m_keptDicomDirs)
+        m_manifest->Add(ManifestDicomDirLine(dicomDir), 0);
+    const char* how = outcome == RunOutcome::Completed           ? "completed"
+                      : outcome == RunOutcome::SourcesNotRemoved ? "sources not removed"
+                                                                 : "stopped";
+    (void)m_manifest->Finish(how);
 }
 
 } // namespace engine

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class ManifestWriter;
+
 // What a run's transfer did with one image.
 enum class ImageFate : unsigned char
 {
@@ -61,8 +63,10 @@ using SourceCleanupList = std::vector<SourceCleanup>;
 // source folder, as CImageRecord::m_source counts them) and the sources of
 // skipped images. Stops at the first image that cannot be transferred,
 // after showing the error, and then removes nothing.
+// With `manifest` (open), each image, folder made and source removed is
+// recorded there once it is durable, and the manifest ends with the run.
 TransferResult Transfer(const RunSettings& settings, const ImageList& images, const SourceCleanupList& cleanups,
-                        RunFeedback& feedback);
+                        RunFeedback& feedback, ManifestWriter* manifest = nullptr);
 
 // Whether a run of `settings` moves the files (else it copies them): with
 // the delete-source option, or when the destination is the source folder,

@@ -69,6 +69,25 @@ ContentDigests DigestBytes(const std::string& bytes)
     return ContentDigests{whole.Finish(), data.Finish()};
 }
 
+std::optional<FileDigest> DigestWholeFile(const std::string& path)
+{
+    platform::ReadOnlyFile file;
+    if (!file.Open(path))
+        return std::nullopt;
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    std::vector<char> block(kBlock);
+    platform::Sha256 hash;
+    FileDigest digest;
+    for (std::ptrdiff_t count; (count = file.ReadAt(digest.size, block.data(), block.size())) != 0;) {
+        if (count < 0)
+            return std::nullopt;
+        hash.Update(block.data(), static_cast<std::size_t>(count));
+        digest.size += static_cast<std::uint64_t>(count);
+    }
+    digest.sha256 = platform::Sha256::Hex(hash.Finish());
+    return digest;
+}
+
 std::optional<ContentDigests> DigestFile(const std::string& path)
 {
     platform::ReadOnlyFile file;

@@ -40,4 +40,15 @@ ContentDigests DigestBytes(const std::string& bytes);
 // The digests of the file at `path`, read once; none when it cannot be read.
 std::optional<ContentDigests> DigestFile(const std::string& path);
 
+// A file's SHA-256 and size, as a manifest lists them.
+struct FileDigest
+{
+    std::string sha256; // lower-case hex
+    std::uint64_t size = 0;
+};
+
+// The SHA-256 of the whole file at `path`, read once; none when it cannot
+// be read.
+std::optional<FileDigest> DigestWholeFile(const std::string& path);
+
 } // namespace engine

@@ -4,6 +4,8 @@
 // only the finished file gets its name; a name never replaces anything.
 #pragma once
 
+#include "platform/Sha256.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +99,9 @@ struct TemporaryCopy
     off_t size = 0;         // the bytes copied
     struct stat source
     {}; // the source as it was found when the copy began
+    // Where the bytes copied are hashed as they pass, if anywhere: the copy
+    // then reads and writes them itself, instead of the kernel.
+    Sha256* digest = nullptr;
 };
 
 // Opens a new temporary for the file that will be `to`, in its folder: an

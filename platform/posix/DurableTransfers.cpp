@@ -76,8 +76,9 @@ struct DurableTransfers::State
     // Moved sources whose copies have their names, to be removed after the
     // next flush has made those names durable.
     std::vector<std::pair<std::string, struct stat>> sourcesToRemove;
-    bool unflushed = false; // names given or renames made since the last flush
-    int flushError = 0;     // the error of a flush that failed: every later one fails too
+    bool unflushed = false;    // names given or renames made since the last flush
+    int flushError = 0;        // the error of a flush that failed: every later one fails too
+    std::uint64_t flushes = 0; // flushes done
     std::size_t failedItem = 0;
 
     bool FlushNow();
@@ -99,6 +100,7 @@ bool DurableTransfers::State::FlushNow()
         return false;
     }
     unflushed = false;
+    ++flushes;
     for (const auto& [path, copied] : sourcesToRemove)
         if (StillTheCopiedFile(path, copied))
             ::unlink(path.c_str()); // a source that stays leaves a copy, as a move that could not remove it
@@ -152,9 +154,14 @@ DurableTransfers::~DurableTransfers()
     m_state->DropWaiting(0);
 }
 
-bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t item)
+bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t item, Sha256* digest)
 {
-    return m_state->Add(from, to, item, false);
+    return m_state->AddMade(
+        [&](posix::TemporaryCopy& copy) {
+            copy.digest = digest;
+            return posix::MakeTemporaryCopy(from, to, true, false, copy);
+        },
+        to, item, std::string());
 }
 
 bool DurableTransfers::CopyStream(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read,
@@ -233,6 +240,11 @@ bool DurableTransfers::Commit()
 std::size_t DurableTransfers::FailedItem() const
 {
     return m_state->failedItem;
+}
+
+std::uint64_t DurableTransfers::Flushes() const
+{
+    return m_state->flushes;
 }
 
 bool DurableTransfers::Flush()

@@ -5,12 +5,20 @@
 // waits for a group. Flushing a whole volume at once would need
 // administrator rights.
 #include "platform/DurableTransfers.h"
+#include "platform/Sha256.h"
+#include "platform/ReadOnlyFile.h"
 #include "win32/CopyAndMove.h"
+
+#include <memory>
 
 namespace platform {
 
 struct DurableTransfers::State
-{};
+{
+    // Every name is durable when the call that gave it returns: each Commit
+    // and Flush stands for a flush.
+    std::uint64_t flushes = 0;
+};
 
 DurableTransfers::DurableTransfers(const std::string&) : m_state(std::make_unique<State>())
 {
@@ -18,9 +26,31 @@ DurableTransfers::DurableTransfers(const std::string&) : m_state(std::make_uniqu
 
 DurableTransfers::~DurableTransfers() = default;
 
-bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t)
+bool DurableTransfers::Copy(const std::string& from, const std::string& to, std::size_t, Sha256* digest)
 {
-    return CopyFileTo(from, to, true);
+    if (!CopyFileTo(from, to, true))
+        return false;
+    // The system copies without handing the bytes over: the copy, just
+    // written and still in memory, is read back for its digest.
+    if (!digest)
+        return true;
+    // One that cannot be read back fails the copy, which stands named: the
+    // same run again finds it done.
+    ReadOnlyFile copy;
+    if (!copy.Open(to))
+        return false;
+    static constexpr std::size_t kBlock = std::size_t(1) << 17;
+    const auto buffer = std::make_unique<char[]>(kBlock);
+    for (std::uint64_t offset = 0;;) {
+        const std::ptrdiff_t n = copy.ReadAt(offset, buffer.get(), kBlock);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        digest->Update(buffer.get(), static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
 }
 
 bool DurableTransfers::CopyStream(const std::function<std::ptrdiff_t(char* buffer, std::size_t size)>& read,
@@ -46,6 +76,7 @@ bool DurableTransfers::GroupFull() const
 
 bool DurableTransfers::Commit()
 {
+    ++m_state->flushes;
     return true;
 }
 
@@ -56,7 +87,13 @@ std::size_t DurableTransfers::FailedItem() const
 
 bool DurableTransfers::Flush()
 {
+    ++m_state->flushes;
     return true;
+}
+
+std::uint64_t DurableTransfers::Flushes() const
+{
+    return m_state->flushes;
 }
 
 } // namespace platform

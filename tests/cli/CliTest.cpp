@@ -5,7 +5,6 @@
 #include "fixtures/PydicomFileSet.h"
 
 #include "engine/Messages.h"
-#include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -690,13 +689,15 @@ TEST(CliInfo, HelpAndVersionExitZero)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
-                             "[--on-collision=POLICY] [--name-pattern=PATTERN] [--patient-token=KIND] "
-                             "[--patient-key=FILE] [--patient-map=FILE] [--skip-identical] [--summary] [--verbose] "
-                             "[--help] [--version] SOURCE [DESTINATION]\n"
-                             "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
-                             0),
-              0u);
+    EXPECT_EQ(
+        help.out.rfind("Usage: vantrel-cli [--date] [--delete-source] [--dry-run] [--source=MODE] "
+                       "[--on-collision=POLICY] [--name-pattern=PATTERN] [--patient-token=KIND] "
+                       "[--patient-key=FILE] [--patient-map=FILE] [--manifest=FILE] [--skip-identical] [--summary] "
+                       "[--verbose] "
+                       "[--help] [--version] SOURCE [DESTINATION]\n"
+                       "  or:  vantrel-cli [OPTION]... -t DEST SOURCE...\n",
+                       0),
+        0u);
     EXPECT_EQ(help.err, "");
     const CliResult version = RunCli({"-V"});
     EXPECT_EQ(version.exitCode, 0);
@@ -715,7 +716,7 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 16u);
+    EXPECT_EQ(described.size(), 17u);
     ASSERT_GE(lines.size(), 3u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
@@ -1392,25 +1393,32 @@ TEST_F(Cli, ImagesThatShareAPatternNameStopOrTakeSuffixes)
               3);
 }
 
-// A run's copies checked later by the built program: every file as
-// written, one changed, and a manifest that is not one.
+// A copy with a record: sha256sum checks the copies by it; the same record
+// is never written over.
+TEST_F(Cli, ManifestLetsSha256sumCheckTheCopies)
+{
+    const std::string manifest = m_work / "run.jsonl";
+    const CliResult run = RunCli({"--manifest=" + manifest, Src(), Dest()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string check = "cd '" + Dest() + "' && sha256sum --quiet -c '" + manifest + ".sha256'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_EQ(Lines(ReadBytes(manifest)).size(), 1 + std::size(fixtures::kPydicomImages) + 1);
+
+    const std::string before = ReadBytes(manifest);
+    const CliResult again = RunCli({"--manifest=" + manifest, Src(), m_work / "elsewhere"});
+    EXPECT_EQ(again.exitCode, 2) << again.err;
+    EXPECT_NE(again.err.find("never overwritten"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadBytes(manifest), before);
+    const CliResult inside = RunCli({"--manifest=" + Dest() + "/run.jsonl", Src(), Dest()});
+    EXPECT_EQ(inside.exitCode, 2) << inside.err;
+}
+
+// A run's copies checked later by its manifest: every file as written, one
+// changed, and a manifest that is not one.
 TEST_F(Cli, VerifyExitsByWhatItFoundAndAlwaysCounts)
 {
-    const CliResult copy = RunCli({Src(), Dest()});
+    const CliResult copy = RunCli({"--manifest=" + m_work / "run.jsonl", Src(), Dest()});
     ASSERT_EQ(copy.exitCode, 0) << copy.err;
-    std::string manifest = "{\"manifest\":\"vantrel\",\"format\":1,\"version\":\"1.0.0.1\",\"time\":"
-                           "\"2026-12-18T10:30:00Z\",\"sources\":[\"" +
-                           Src() + "\"],\"destination\":\"" + Dest() +
-                           "\",\"options\":[],\"naming\":\"\",\"action\":\"copy\"}\n";
-    for (const std::string& name : ListTree(Dest())) {
-        const std::string bytes = ReadBytes(m_work / ("dest/" + name));
-        platform::Sha256 digest;
-        digest.Update(bytes.data(), bytes.size());
-        manifest += "{\"image\":{\"source\":0,\"from\":\"IM\",\"to\":\"" + name +
-                    "\",\"size\":" + std::to_string(bytes.size()) + ",\"sha256\":\"" +
-                    platform::Sha256::Hex(digest.Finish()) + "\",\"uid\":\"\",\"done\":\"copied\"}}\n";
-    }
-    fixtures::WriteBytes(m_work / "run.jsonl", manifest + "{\"end\":\"completed\"}\n");
 
     const CliResult fine = RunCli({"--verify=" + m_work / "run.jsonl"});
     EXPECT_EQ(fine.exitCode, 0) << fine.err;

@@ -35,6 +35,7 @@ import argparse
 import concurrent.futures
 import ctypes
 import hashlib
+import json
 import os
 import queue
 import random
@@ -455,6 +456,7 @@ def logged_run(scenario, work, args):
                     originals[(disk, rel)] = state
             if disk == 0:
                 os.makedirs(os.path.join(mounts[disk], "other"))
+                os.makedirs(os.path.dirname(os.path.join(mounts[disk], MANIFEST)))
                 if not run.in_place:
                     os.makedirs(os.path.join(mounts[disk], "dst"))
         finally:
@@ -498,6 +500,7 @@ def logged_run(scenario, work, args):
         source = os.path.join(mounts[source_disk], "src")
         dest = source if run.in_place else os.path.join(mounts[0], "dst")
         options = ["--delete-source"] if run.delete_source else []
+        options.append("--manifest=" + os.path.join(mounts[0], MANIFEST))
 
         def locate(path):
             for disk, where in mounts.items():
@@ -557,6 +560,33 @@ def logged_run(scenario, work, args):
 
 # --- the checks ---------------------------------------------------------------
 
+# The run's manifest, on the destination's disk beside (not in) the folders.
+MANIFEST = os.path.join("record", "run.jsonl")
+
+
+def manifest_problems(record, trees, text):
+    """What a crash state's manifest lists that is not durable: every image
+    line names a file at the destination with the listed bytes. A last line
+    cut short is no line."""
+    problems = []
+    folders = {os.path.dirname(dst) for _, (_, dst) in record.mapping}
+    if len(folders) != 1 or text is None:
+        return problems
+    dest = folders.pop()
+    for raw in text.split(b"\n")[1:-1]:
+        try:
+            image = json.loads(raw).get("image")
+        except ValueError:
+            problems.append("manifest line is not JSON")
+            continue
+        if not image or image["done"] == "duplicate":
+            continue
+        found = trees[0].get(os.path.join(dest, *image["to"].split("/")))
+        if found is None or found.digest != image["sha256"] or found.size != image["size"]:
+            problems.append(f"listed in the manifest but not durable: {image['to']}")
+    return problems
+
+
 def damage(found):
     if found.size == 0:
         return "empty file under a final name"
@@ -571,10 +601,11 @@ def is_reservation(found, original):
     return found.size == 0 and stat.S_IMODE(found.mode) == 0o600 and found.mtime_ns != original.mtime_ns
 
 
-def judge(record, state, trees):
+def judge(record, state, trees, manifest=None):
     """The rules a crash state breaks (problems) and what it legitimately
-    left (notes). trees: disk -> {relative path: FileState}."""
-    problems, notes = [], []
+    left (notes). trees: disk -> {relative path: FileState}; manifest: the
+    bytes of the run's manifest in that state, if it has one."""
+    problems, notes = manifest_problems(record, trees, manifest), []
     claimed = record.returncode in (relib.EXIT_OK, relib.EXIT_NOT_REMOVED)
     expected = set()
     for (sd, src), (dd, dst) in record.mapping:
@@ -603,6 +634,8 @@ def judge(record, state, trees):
     expected.add(record.dicomdir)
     for disk, tree in trees.items():
         for rel in tree:
+            if disk == 0 and rel.startswith(MANIFEST):
+                continue  # the manifest, its checksums and the DICOMDIR it kept
             if (disk, rel) not in expected and (disk, rel) not in record.originals:
                 if state.kind == "final":
                     problems.append(f"left behind after the run: {rel}")
@@ -616,6 +649,7 @@ def check_state(record, state, images, slot):
     hold, then runs each file system's checker on them."""
     trees = {}
     problems = []
+    manifest = None
     for disk, image in images.items():
         fs = record.file_systems[disk]
         mounted = Mounted(image, os.path.join(slot, f"mnt{disk}"), fs, fs.check_options)
@@ -625,11 +659,14 @@ def check_state(record, state, images, slot):
             continue
         try:
             trees[disk] = describe_tree(mounted.where)
+            if disk == 0 and os.path.isfile(os.path.join(mounted.where, MANIFEST)):
+                with open(os.path.join(mounted.where, MANIFEST), "rb") as stream:
+                    manifest = stream.read()
         finally:
             mounted.close()
     notes = []
     if not problems:
-        problems, notes = judge(record, state, trees)
+        problems, notes = judge(record, state, trees, manifest)
     for disk, image in images.items():
         fs = record.file_systems[disk]
         result = run_tool(*fs.fsck, image, check=False, timeout=300)

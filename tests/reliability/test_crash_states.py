@@ -4,6 +4,7 @@ a write log hold exactly the writes they should, and the judge sees every
 kind of damage a power cut can leave."""
 
 import hashlib
+import json
 import os
 import random
 import shutil
@@ -215,6 +216,25 @@ class JudgeTests(unittest.TestCase):
         self.assertEqual(found, ["DICOMDIR removed before every image was at its destination"])
         found, _ = crash_states.judge(record(run="move"), CrashState(5), {0: {"dst/DOE.IMA": state_of(IMAGE)}})
         self.assertEqual(found, [])
+
+    def test_manifest_lists_only_durable_names(self):
+        line = lambda size, digest: json.dumps({"image": {"source": 0, "from": "IM1", "to": "DOE.IMA", "size": size,
+                                                           "sha256": digest, "uid": "1.2", "done": "copied"}})
+        header = b'{"manifest":"vantrel"}\n'
+        good = line(len(IMAGE), state_of(IMAGE).digest).encode()
+        cases = [
+            ("listed and there", {"dst/DOE.IMA": state_of(IMAGE)}, header + good + b"\n", []),
+            ("listed, not there", {}, header + good + b"\n", ["listed in the manifest but not durable"]),
+            ("listed, other bytes", {"dst/DOE.IMA": state_of(b"x" * 16)}, header + good + b"\n",
+             ["listed in the manifest but not durable", "wrong bytes under a final name"]),
+            ("half a line", {}, header + good[:20], []),
+        ]
+        for name, files, manifest, problems in cases:
+            with self.subTest(name):
+                tree = {"src/DICOMDIR": state_of(b"DICOMDIR"), "src/IM1": state_of(IMAGE), **files,
+                        crash_states.MANIFEST: state_of(manifest)}
+                found, _ = crash_states.judge(record(), CrashState(5), {0: tree}, manifest)
+                self.assertEqual([p.split(":")[0] for p in found], problems)
 
     def test_nothing_left_behind_by_a_finished_run(self):
         found, _ = self.judge({"dst/DOE.IMA": state_of(IMAGE), "dst/.DOE.IMA.1.2.tmp": state_of(IMAGE)},

@@ -75,6 +75,12 @@ public:
     // `problem` the message to show.
     static bool CheckNaming(const RunSettings& settings, std::string& problem);
 
+    // Whether the manifest of `settings` can be written: nothing stands at
+    // its path or at its checksums' (a manifest is never overwritten), and
+    // it lies outside every source and the destination. False, with
+    // `problem` the message to show.
+    static bool CheckManifest(const RunSettings& settings, std::string& problem);
+
     // The default name written as a name pattern, without and with the date.
     static std::string DefaultNamePattern(bool withDate);
 

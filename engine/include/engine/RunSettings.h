@@ -62,4 +62,9 @@ struct RunSettings
     engine::PatientToken m_patientToken = engine::PatientToken::None;
     std::string m_patientKeyFile; // the key of hash tokens; empty: the user's own, made on first use
     std::string m_patientMapFile; // the mapping of sequence tokens, read and extended
+    // The record of the run, written as it goes, and what its header holds
+    // besides the folders: the front end's options and version. Empty: none.
+    std::string m_manifestFile;
+    std::vector<std::string> m_manifestOptions;
+    std::string m_programVersion;
 };

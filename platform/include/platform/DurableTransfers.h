@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class Sha256;
+
 // The copies and moves of a run into one destination folder, made so that a
 // power cut never leaves a name without its data: each copy is made into a
 // temporary that no one sees and kept; a group of them is made durable with
@@ -39,7 +41,8 @@ public:
     // `to` in the group. False, with the reason for LastErrorText(), when it
     // cannot: something stands at `to`, or another copy of the group waits
     // for that name; nothing is left behind.
-    bool Copy(const std::string& from, const std::string& to, std::size_t item);
+    // With `digest`, the bytes are hashed into it as they are copied.
+    bool Copy(const std::string& from, const std::string& to, std::size_t item, Sha256* digest = nullptr);
 
     // Like Copy, for data that is not a file of its own (an archive's
     // entry): a new file of the bytes `read` gives, called until it gives
@@ -77,6 +80,11 @@ public:
     // removes the sources of moves whose copies were named. False when the
     // file system cannot confirm it, also for a flush that failed before.
     bool Flush();
+
+    // How many flushes have made everything before them durable: a name
+    // given, or a rename made, while the count was n is durable once it is
+    // above n. A record of the names (a run's manifest) waits for that.
+    std::uint64_t Flushes() const;
 
 private:
     struct State;
