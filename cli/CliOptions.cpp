@@ -89,6 +89,10 @@ const OptionDeclaration kOptions[] = {
     {'v', "verbose", &CliOptions::verbose, nullptr, nullptr,
      "also show the DICOM toolkit's own messages about the files it reads and, when standard error is not a "
      "terminal, a line per image"},
+    {0, "verify", nullptr, &CliOptions::verifyManifest, "MANIFEST",
+     "change nothing; reread every file that a run's manifest lists in its destination and compare its size and "
+     "SHA-256 with the manifest's; name each file missing or changed, note the destination's files it does not "
+     "list, and count them. Takes no folders: the manifest names the destination"},
     {'h', "help", &CliOptions::showHelp, nullptr, nullptr, "show this help and exit"},
     {'V', "version", &CliOptions::showVersion, nullptr, nullptr, "show the version and exit"},
 };
@@ -317,6 +321,13 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& er
         error = "--date is refused with --name-pattern: the pattern says whether a date is in the name";
         return false;
     }
+    if (!options.verifyManifest.empty()) {
+        if (!folders.empty() || !options.targetDirectory.empty()) {
+            error = "--verify takes no folders: the manifest names the destination";
+            return false;
+        }
+        return true;
+    }
     if (folders.empty()) {
         error = "missing SOURCE folder";
         return false;
@@ -345,13 +356,15 @@ std::string CliUsage(const char* program, bool full)
 {
     std::string usage = std::string("Usage: ") + program;
     std::string options;
-    // -t and the undo have usage lines of their own.
+    // -t, the verification and the undo have usage lines of their own.
     for (const OptionDeclaration& declared : kOptions)
-        if (declared.shortName != 't' && declared.value != &CliOptions::undo && declared.flag != &CliOptions::force)
+        if (declared.shortName != 't' && declared.value != &CliOptions::verifyManifest &&
+            declared.value != &CliOptions::undo && declared.flag != &CliOptions::force)
             options += std::string(" [--") + declared.longName +
                        (declared.value ? std::string("=") + declared.valueName : "") + "]";
     usage += options + " SOURCE [DESTINATION]\n";
     usage += std::string("  or:  ") + program + " [OPTION]... -t DEST SOURCE...\n";
+    usage += std::string("  or:  ") + program + " --verify=MANIFEST\n";
     usage += std::string("  or:  ") + program + " --undo=MANIFEST [--force] [--dry-run]\n";
     if (!full)
         return usage + "Try '" + program + " --help' for more information.\n";

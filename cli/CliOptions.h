@@ -24,6 +24,7 @@ struct CliOptions
     std::string patientKey;         // the key file of hash tokens
     std::string patientMap;         // the mapping file of sequence tokens
     std::string manifest;           // the run's record; empty when not given
+    std::string verifyManifest;     // --verify: the manifest whose files are checked; no folders then
     std::vector<std::string> given; // every option as given, for the record
     std::string targetDirectory;    // -t: the destination, every other folder a source
     std::string source;             // the first source folder

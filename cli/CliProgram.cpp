@@ -8,6 +8,7 @@
 #include "TerminalFeedback.h"
 #include "UndoCommand.h"
 #include "UserStop.h"
+#include "VerifyCommand.h"
 
 #include "engine/RenameService.h"
 #include "engine/Messages.h"
@@ -265,6 +266,8 @@ int RunCliProgram(int argc, char** argv, std::FILE* out, std::FILE* err)
         std::fprintf(out, "%s %s\n", program, VersionInfo::kProductVersion);
         return kExitOk;
     }
+    if (!options.verifyManifest.empty())
+        return RunVerify(options.verifyManifest, program, err);
     if (!options.undo.empty())
         return RunUndo(options, program, out, err);
 

@@ -6,6 +6,7 @@ enum ExitStatus
 {
     kExitOk = 0,
     kExitTransferStopped = 1,
+    kExitFilesChanged = 1, // --verify: a listed file is missing or changed
     kExitUsage = 2,
     kExitNotRemoved = 3,
     kExitNothingToTransfer = 4,
@@ -21,14 +22,16 @@ struct ExitStatusHelp
 };
 
 inline constexpr ExitStatusHelp kExitStatusHelp[] = {
-    {kExitOk, "the run completed (with --delete-source: and every source was removed); --undo: every image listed "
-              "is undone"},
+    {kExitOk, "the run completed (with --delete-source: and every source was removed); with --verify: every listed "
+              "file is as the run left it; with --undo: every image listed is undone"},
     {kExitTransferStopped, "the transfer stopped at a file that could not be copied or moved, or the run did not "
                            "start, as a destination was taken, a source was gone, or two different images share a SOP "
-                           "Instance UID: nothing was changed; --undo: images are missing, changed or in the way "
-                           "(nothing was changed, or with --force the others were undone)"},
+                           "Instance UID: nothing was changed; with --verify: a listed file is missing or changed; "
+                           "with --undo: images are missing, changed or in the way (nothing was changed, or with "
+                           "--force the others were undone)"},
     {kExitUsage, "usage error, no source folder, no readable DICOMDIR, an archive that cannot be read, or no DICOM "
-                 "data dictionary, or a manifest to undo that cannot be read or names a path outside its folders"},
+                 "data dictionary; with --verify: a manifest that cannot be read or names a file outside its "
+                 "destination; with --undo: a manifest that cannot be read or names a path outside its folders"},
     {kExitNotRemoved, "the transfer completed but some sources could not be removed"},
     {kExitNothingToTransfer, "the DICOMDIR names no image (or cannot be read): nothing was changed"},
     {kExitPlanCollides, "--dry-run only: some destinations are taken, sources gone or names too long, or the "

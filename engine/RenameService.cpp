@@ -5,6 +5,7 @@
 #include "header/DicomDictionary.h"
 #include "naming/NamePattern.h"
 #include "record/Undo.h"
+#include "record/Verify.h"
 #include "source/ArchiveSource.h"
 #include "source/PathResolve.h"
 #include "transfer/FileTransfer.h"
@@ -207,6 +208,11 @@ DestinationCheck RenameService::CheckDestination(const RunSettings& settings, co
     check.availableBytes = space.availableBytes;
     check.lacksSpace = check.neededBytes > check.availableBytes;
     return check;
+}
+
+VerifyReport RenameService::Verify(const std::string& manifestPath)
+{
+    return VerifyManifestFile(manifestPath);
 }
 
 } // namespace engine

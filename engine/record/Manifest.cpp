@@ -533,13 +533,14 @@ std::optional<std::string> ResolveManifestPath(const std::string& folder, const 
     for (;;) {
         const std::size_t end = relative.find('/', start);
         const std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        // A part may not climb, stand for its folder, or hide a second path.
-        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
+        // A part may not climb, stand for its folder, or hide a second path
+        // (where a backslash separates, and a colon names a drive or a
+        // stream, neither may stand in it).
+        const bool windowsPaths = platform::kPathSeparator == '\\';
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos ||
+            part.find_first_of(platform::kPathSeparators) != std::string::npos ||
+            (windowsPaths && part.find(':') != std::string::npos))
             return std::nullopt;
-#ifdef _WIN32
-        if (part.find_first_of("\\:") != std::string::npos)
-            return std::nullopt;
-#endif
         path = platform::JoinPath(path, part);
         if (end == std::string::npos)
             return path;

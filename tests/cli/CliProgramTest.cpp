@@ -8,10 +8,12 @@
 
 #include "engine/Messages.h"
 #include "fixtures/FixtureBuilder.h"
+#include "platform/PathJoin.h"
 #include "platform/Sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -283,7 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "invalid --on-collision 'rename': use 'stop' or 'suffix'"},
         OptionErrorCase{"EmptySourceMode", {"--source=", "in"}, "option '--source' needs a value"},
         OptionErrorCase{"EmptySource", {"", "out"}, "a folder name cannot be empty"},
-        OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"}),
+        OptionErrorCase{"EmptyFolder", {"in", ""}, "a folder name cannot be empty"},
+        OptionErrorCase{"VerifyWithAFolder",
+                        {"--verify=run.jsonl", "dest"},
+                        "--verify takes no folders: the manifest names the destination"},
+        OptionErrorCase{"VerifyWithATarget",
+                        {"-t", "dest", "--verify=run.jsonl"},
+                        "--verify takes no folders: the manifest names the destination"},
+        OptionErrorCase{"VerifyWithoutManifest", {"--verify"}, "option '--verify' needs a value"}),
     [](const ::testing::TestParamInfo<OptionErrorCase>& param) { return param.param.label; });
 
 TEST(CliProgram, HelpAndVersionGoToStandardOutput)
@@ -477,6 +486,168 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ByteSizeCase>& param) {
         return std::to_string(param.param.bytes) + (param.param.rounding == Rounding::Up ? "Up" : "Down");
     });
+
+namespace {
+
+std::string JsonText(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string Sha256Of(const std::string& bytes)
+{
+    platform::Sha256 digest;
+    digest.Update(bytes.data(), bytes.size());
+    return platform::Sha256::Hex(digest.Finish());
+}
+
+// A run's destination and its manifest beside it: two images, one in a
+// folder, and a file of 12 bytes.
+class VerifiedRun
+{
+public:
+    VerifiedRun()
+    {
+        fixtures::WriteImage(In("A.IMA"));
+        fixtures::WriteImage(In("S1/B.IMA"), Img("1", "2"));
+        fixtures::WriteBytes(In("C.txt"), "0123456789ab");
+        std::string text = "{\"manifest\":\"vantrel\",\"format\":1,\"version\":\"1.0.0.1\",\"time\":"
+                           "\"2026-12-18T10:30:00Z\",\"sources\":[\"/media/cdrom\"],\"destination\":" +
+                           JsonText(m_dir / "dest") +
+                           ",\"options\":[],\"naming\":\"{Modality}/{InstanceNumber}\",\"action\":\"copy\"}\n";
+        for (const char* to : {"A.IMA", "S1/B.IMA", "C.txt"}) {
+            const std::string bytes = fixtures::ReadBytes(In(to));
+            text += std::string("{\"image\":{\"source\":0,\"from\":\"DICOM/IM0\",\"to\":\"") + to +
+                    "\",\"size\":" + std::to_string(bytes.size()) + ",\"sha256\":\"" + Sha256Of(bytes) +
+                    "\",\"uid\":\"1.2.3\",\"done\":\"copied\"}}\n";
+        }
+        fixtures::WriteBytes(Manifest(), text + "{\"end\":\"completed\"}\n");
+    }
+
+    // `relative` inside the destination.
+    std::string In(const std::string& relative) const { return m_dir / ("dest/" + relative); }
+    std::string Manifest() const { return m_dir / "run.jsonl"; }
+    const std::string& Folder() const { return m_dir.Path(); }
+    // "@/" stands for the destination's path, as the system writes it, "#"
+    // for the manifest's.
+    std::string Expand(std::string text) const
+    {
+        for (std::size_t at; (at = text.find("@/")) != std::string::npos;) {
+            const std::size_t end = text.find_first_of(" \n", at);
+            std::string relative = text.substr(at + 2, end - at - 2);
+            std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
+            text.replace(at, end - at, platform::JoinPath(m_dir / "dest", relative));
+        }
+        for (std::size_t at; (at = text.find('#')) != std::string::npos;)
+            text.replace(at, 1, Manifest());
+        return text;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+struct VerifyCase
+{
+    const char* label;
+    void (*change)(const VerifiedRun& run);
+    int status;
+    std::string err; // all of standard error, with "@/" and "#" as VerifiedRun::Expand takes them
+    bool errStart;   // `err` is only its beginning: the system words the rest
+};
+
+inline void PrintTo(const VerifyCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliVerify : public ::testing::TestWithParam<VerifyCase>
+{};
+
+} // namespace
+
+TEST_P(CliVerify, NamesEachFaultAndCountsWithItsExitStatus)
+{
+    const VerifyCase& c = GetParam();
+    const VerifiedRun run;
+    c.change(run);
+    const std::vector<std::string> before = ListTree(run.Folder());
+    const Result result = RunProgram({"--verify=" + run.Manifest()});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string err = run.Expand(c.err);
+    if (c.errStart)
+        EXPECT_EQ(result.err.substr(0, err.size()), err);
+    else
+        EXPECT_EQ(result.err, err);
+    EXPECT_EQ(ListTree(run.Folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliVerify,
+    ::testing::Values(
+        VerifyCase{"AllAsWritten", +[](const VerifiedRun&) {}, kExitOk,
+                   "vantrel-cli: 3 verified, 0 missing, 0 changed, 0 not listed.\n", false},
+        VerifyCase{"OtherFilesAreANote",
+                   +[](const VerifiedRun& run) {
+                       fixtures::WriteBytes(run.In("notes.txt"), "mine");
+                       fixtures::WriteImage(run.In("S1/D.IMA"));
+                   },
+                   kExitOk,
+                   "vantrel-cli: note: not listed in the manifest: @/S1/D.IMA\n"
+                   "vantrel-cli: note: not listed in the manifest: @/notes.txt\n"
+                   "vantrel-cli: 3 verified, 0 missing, 0 changed, 2 not listed.\n",
+                   false},
+        VerifyCase{"MissingAndChanged",
+                   +[](const VerifiedRun& run) {
+                       std::filesystem::remove(std::filesystem::u8path(run.In("A.IMA")));
+                       std::string bytes = fixtures::ReadBytes(run.In("S1/B.IMA"));
+                       bytes.back() ^= 0x20;
+                       fixtures::WriteBytes(run.In("S1/B.IMA"), bytes);
+                       fixtures::WriteBytes(run.In("C.txt"), "0123456789");
+                       fixtures::WriteBytes(run.In("stray.IMA"), "x");
+                   },
+                   kExitFilesChanged,
+                   "vantrel-cli: missing: @/A.IMA\n"
+                   "vantrel-cli: changed: @/S1/B.IMA (its content is not the listed one)\n"
+                   "vantrel-cli: changed: @/C.txt (size 10, listed 12)\n"
+                   "vantrel-cli: note: not listed in the manifest: @/stray.IMA\n"
+                   "vantrel-cli: 0 verified, 1 missing, 2 changed, 1 not listed.\n",
+                   false},
+        VerifyCase{"NotAManifest",
+                   +[](const VerifiedRun& run) { fixtures::WriteBytes(run.Manifest(), "{\"A.IMA\":1}\n"); }, kExitUsage,
+                   "vantrel-cli: manifest '#': it is not a manifest of Vantrel's\n", false},
+        VerifyCase{"PathLeadingOutside",
+                   +[](const VerifiedRun& run) {
+                       const std::string text = fixtures::ReadBytes(run.Manifest());
+                       const std::size_t at = text.find("\"to\":\"C.txt\"");
+                       fixtures::WriteBytes(run.Manifest(),
+                                            text.substr(0, at) + "\"to\":\"../run.jsonl\"" + text.substr(at + 12));
+                   },
+                   kExitUsage, "vantrel-cli: manifest '#': it names a file outside its destination: ../run.jsonl\n",
+                   false},
+        VerifyCase{"ManifestMissing",
+                   +[](const VerifiedRun& run) { std::filesystem::remove(std::filesystem::u8path(run.Manifest())); },
+                   kExitUsage, "vantrel-cli: manifest '#': it cannot be read: ", true}),
+    [](const ::testing::TestParamInfo<VerifyCase>& param) { return param.param.label; });
+
+// --verify names no folder: the manifest names the destination.
+TEST(CliProgram, VerifyTakesTheManifestAlone)
+{
+    Argv argv({"--summary", "--verify", "run.jsonl"});
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions(argv.Count(), argv.Values(), options, error)) << error;
+    EXPECT_EQ(options.verifyManifest, "run.jsonl");
+    EXPECT_EQ(options.source, "");
+    EXPECT_EQ(options.destination, "");
+}
 
 // A run undone from the command line: an image copied and one moved, with
 // the manifest such a run writes, on real files.

@@ -716,20 +716,24 @@ TEST(CliInfo, UsageLineListsEveryOption)
     for (const std::string& line : lines)
         if ((line.rfind("  -", 0) == 0 && line.find(", --") == 4) || line.rfind("      --", 0) == 0)
             described.push_back(line.substr(8, line.find(' ', 8) - 8));
-    EXPECT_EQ(described.size(), 18u);
-    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(described.size(), 19u);
+    ASSERT_GE(lines.size(), 4u);
     const CliResult error = RunCli({"--bogus"});
     const std::vector<std::string> errorLines = Lines(error.err);
-    ASSERT_GE(errorLines.size(), 4u);
+    ASSERT_GE(errorLines.size(), 5u);
     EXPECT_EQ(errorLines[1], lines[0]); // the same usage lines after an error
     EXPECT_EQ(errorLines[2], lines[1]);
     EXPECT_EQ(errorLines[3], lines[2]);
+    EXPECT_EQ(errorLines[4], lines[3]);
     for (const std::string& option : described) {
         if (option == "target-directory=DEST") {
             EXPECT_NE(lines[1].find("-t DEST SOURCE..."), std::string::npos) << lines[1];
+        } else if (option == "verify=MANIFEST") {
+            // It takes no folders: a usage line of its own.
+            EXPECT_EQ(lines[2], "  or:  vantrel-cli --verify=MANIFEST");
         } else if (option == "undo=MANIFEST" || option == "force") {
-            EXPECT_NE(lines[2].find(option == "force" ? "[--force]" : "--undo=MANIFEST"), std::string::npos)
-                << lines[2];
+            EXPECT_NE(lines[3].find(option == "force" ? "[--force]" : "--undo=MANIFEST"), std::string::npos)
+                << lines[3];
         } else {
             EXPECT_NE(lines[0].find("[--" + option + "]"), std::string::npos) << option << " in " << lines[0];
         }
@@ -1444,4 +1448,32 @@ TEST_F(Cli, UndoPutsAMovedSetBackWithItsDicomDir)
     const CliResult again = RunCli({"--undo=" + manifest});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "vantrel-cli: 0 undone, " + std::to_string(images) + " already undone," + counted);
+}
+
+// A run's copies checked later by its manifest: every file as written, one
+// changed, and a manifest that is not one.
+TEST_F(Cli, VerifyExitsByWhatItFoundAndAlwaysCounts)
+{
+    const CliResult copy = RunCli({"--manifest=" + m_work / "run.jsonl", Src(), Dest()});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+
+    const CliResult fine = RunCli({"--verify=" + m_work / "run.jsonl"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(fine.out, "");
+    EXPECT_EQ(fine.err, "vantrel-cli: 31 verified, 0 missing, 0 changed, 0 not listed.\n");
+
+    const std::string changed = Dest() + "/" + ExpectedNames().front();
+    std::string bytes = ReadBytes(changed);
+    bytes[bytes.size() / 2] ^= 0x01;
+    fixtures::WriteBytes(changed, bytes);
+    const CliResult fault = RunCli({"--verify", m_work / "run.jsonl"});
+    EXPECT_EQ(fault.exitCode, 1) << fault.err;
+    EXPECT_EQ(fault.err, "vantrel-cli: changed: " + changed +
+                             " (its content is not the listed one)\n"
+                             "vantrel-cli: 30 verified, 0 missing, 1 changed, 0 not listed.\n");
+
+    const CliResult notOne = RunCli({"--verify=" + Src() + "/DICOMDIR"});
+    EXPECT_EQ(notOne.exitCode, 2) << notOne.err;
+    EXPECT_EQ(notOne.err.rfind("vantrel-cli: manifest '" + Src() + "/DICOMDIR': ", 0), 0u) << notOne.err;
+    ExpectSourceIntact();
 }

@@ -7,6 +7,7 @@
 #include "engine/RunSettings.h"
 #include "engine/ToolkitMessages.h"
 #include "engine/UndoReport.h"
+#include "engine/VerifyReport.h"
 
 #include <cstdint>
 #include <string>
@@ -96,6 +97,11 @@ public:
     // `plan`: it exists, is a folder, may be written, and has the space for
     // the copies (none is needed where the files are only renamed).
     static DestinationCheck CheckDestination(const RunSettings& settings, const std::vector<PlannedTransfer>& plan);
+
+    // Whether the files a run left in its destination are still as its
+    // manifest at `manifestPath` lists them: each reread and compared by size
+    // and SHA-256. Changes nothing.
+    static VerifyReport Verify(const std::string& manifestPath);
 
     // Puts back what the run recorded in the manifest at `manifestPath` did:
     // images moved back to their sources, copies deleted while their sources
