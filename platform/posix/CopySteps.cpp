@@ -2,12 +2,9 @@
 #include "posix/CopySteps.h"
 
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,80 +33,10 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies `in` to `out` from `copied` on, hashing the bytes into `digest` on
-// a second thread while the next ones are read and written: a hash costs
-// about as much as the copy, and one after the other they would take twice
-// as long. The bytes copied go to `copied`.
-bool CopyAndHash(int in, int out, off_t& copied, Sha256& digest)
-{
-    static constexpr std::size_t kBlock = std::size_t(1) << 17;
-    struct Slot
-    {
-        std::unique_ptr<char[]> data = std::make_unique<char[]>(kBlock);
-        std::size_t size = 0;
-        bool full = false; // read and written, waiting for the hash
-    };
-    Slot slots[2];
-    std::mutex lock;
-    std::condition_variable changed;
-    bool ended = false;
-    std::thread hasher([&] {
-        for (std::size_t next = 0;; next ^= 1) {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return slots[next].full || ended; });
-            if (!slots[next].full)
-                return;
-            held.unlock();
-            digest.Update(slots[next].data.get(), slots[next].size);
-            held.lock();
-            slots[next].full = false;
-            changed.notify_all();
-        }
-    });
-    bool good = true;
-    for (std::size_t next = 0;; next ^= 1) {
-        Slot& slot = slots[next];
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return !slot.full; });
-        }
-        const ssize_t n = ::pread(in, slot.data.get(), kBlock, copied);
-        if (n < 0 && errno == EINTR) {
-            next ^= 1; // the same slot again
-            continue;
-        }
-        if (n <= 0 || !WriteAll(out, slot.data.get(), static_cast<std::size_t>(n))) {
-            good = n == 0;
-            break;
-        }
-        copied += n;
-        const std::lock_guard<std::mutex> held(lock);
-        slot.size = static_cast<std::size_t>(n);
-        slot.full = true;
-        changed.notify_all();
-    }
-    const int error = errno;
-    {
-        // The hasher takes what is full, in order, and then ends.
-        const std::lock_guard<std::mutex> held(lock);
-        ended = true;
-        changed.notify_all();
-    }
-    hasher.join();
-    errno = error;
-    return good;
-}
-
 // Copies the whole of `in` to `out`, in the kernel where it can unless the
 // bytes are to be hashed into `digest`; the bytes copied go to `copied`.
 bool CopyData(int in, int out, off_t size, off_t& copied, Sha256* digest)
 {
-    // Small files are hashed as they pass: a thread would cost more.
-    static constexpr off_t kHashAside = off_t(256) << 10;
-    if (digest && size >= kHashAside) {
-        copied = 0;
-        return CopyAndHash(in, out, copied, *digest);
-    }
     copied = 0;
     bool kernelCopy = digest == nullptr;
     while (kernelCopy && copied < size) {
