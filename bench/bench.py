@@ -231,6 +231,9 @@ class Bench:
         cli, floor = self.cli, self.floor
         return [
             {"name": "vantrel copy", "fresh": False, "mkout": True, "command": lambda s, o: [cli, s, o]},
+            # The record lies beside the destination, made anew for each run.
+            {"name": "vantrel copy with manifest", "fresh": False, "mkout": True, "command": lambda s, o: [
+                "sh", "-c", 'rm -f "$3".manifest*; exec "$1" --manifest="$3".manifest "$2" "$3"', "sh", cli, s, o]},
             {"name": "floor copy", "fresh": False, "mkout": True, "command": lambda s, o: [floor, "copy", s, o]},
             {"name": "cp -r", "fresh": False, "mkout": False, "command": lambda s, o: ["cp", "-r", s, o]},
             {"name": "cp -r && sync", "fresh": False, "mkout": False, "command": lambda s, o: [
@@ -462,6 +465,8 @@ class Report:
         for s in copy_sets:
             add(f"copy, {s}, warm: vantrel / (cp -r && sync)",
                 self.ratio(self.t(s, "vantrel copy"), self.t(s, "cp -r && sync")), 1.1)
+        add(f"copy with a manifest, {self.copy}, warm: with / without",
+            self.ratio(self.t(self.copy, "vantrel copy with manifest"), self.t(self.copy, "vantrel copy")), 1.15)
         niix_sets = [f"{layout}-{self.sizes[-2]}" for layout in ("nested", "flat") if len(self.sizes) > 1]
         for s in niix_sets + ([self.real] if self.real else []):
             for cache in CACHES:
