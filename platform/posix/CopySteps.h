@@ -92,6 +92,9 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // A copy's data, finished or under way, that has no name a user sees yet:
 // an unnamed file (O_TMPFILE), open; or a hidden temporary name beside the
 // destination, which is closed once the copy is finished.
+// Writes all of `size` bytes at `data` to `fd`, as often as write(2) needs.
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 struct TemporaryCopy
 {
     Fd fd;

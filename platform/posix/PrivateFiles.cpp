@@ -21,21 +21,7 @@ using posix::Fd;
 using posix::KeepErrno;
 using posix::ParentFolder;
 using posix::SyncFolder;
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::WriteAll;
 
 // The home folder as the user database has it, for a process started
 // without $HOME (a service, su without -l).

@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "win32/CopyAndMove.h"
 
+#include "win32/Handle.h"
 #include "win32/Unicode.h"
 #include "platform/win32/WindowsApi.h"
 
@@ -28,31 +29,7 @@ constexpr DWORD kNameSurrogateBit = 0x20000000u;
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Closes a handle when it goes out of scope.
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
-    bool Close()
-    {
-        const bool closed = m_handle == INVALID_HANDLE_VALUE || ::CloseHandle(m_handle) != 0;
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-    void Reset(HANDLE handle)
-    {
-        Close();
-        m_handle = handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
+using win32::Handle;
 
 // Keeps the error of the first failure while cleaning up after it, so that
 // LastErrorText() tells the cause, not a cleanup step.

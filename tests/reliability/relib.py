@@ -19,6 +19,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 COPY_ERROR = ("Error copying/moving file(s).\n"
               "Make sure the source folder is readable and the\n"
@@ -218,6 +219,19 @@ def check_invariant(before, after, mapping, *, returncode, stderr, removable=(),
         problems.append(f"unexpected exit status {returncode}")
     if problems:
         raise Violation("\n".join(problems))
+
+
+def unmount_fuse(mountpoint):
+    """Unmounts a FUSE file system, waiting for it to let go; lazily if it
+    will not."""
+    fusermount = shutil.which("fusermount", path=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    for _ in range(20):
+        if not os.path.ismount(mountpoint):
+            return
+        if subprocess.run([fusermount, "-u", mountpoint], capture_output=True).returncode:
+            time.sleep(0.1)
+    if os.path.ismount(mountpoint):
+        subprocess.run([fusermount, "-u", "-z", mountpoint], capture_output=True)
 
 
 def run_cli(source, dest, *options, faults=None, timeout=600):

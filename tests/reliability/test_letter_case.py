@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import relib
@@ -71,13 +70,7 @@ class Disk:
             self.problem = result.stderr.decode("utf-8", "replace").strip() or f"exit status {result.returncode}"
 
     def close(self):
-        for _ in range(20):
-            if not os.path.ismount(self.mountpoint):
-                break
-            if subprocess.run([tool("fusermount"), "-u", self.mountpoint], capture_output=True).returncode:
-                time.sleep(0.1)
-        if os.path.ismount(self.mountpoint):
-            subprocess.run([tool("fusermount"), "-u", "-z", self.mountpoint], capture_output=True)
+        relib.unmount_fuse(self.mountpoint)
         if self.device:
             subprocess.run([tool("losetup"), "-d", self.device], capture_output=True)
         shutil.rmtree(self.folder, ignore_errors=True)
