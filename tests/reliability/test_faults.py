@@ -111,6 +111,8 @@ CASES = [
 
 # The reason shown for a stopped run is the error that stopped it, not one
 # from the cleanup after it (here a failing close of the abandoned copy).
+# Closes under the destination are counted from the run's first: its probe
+# of whether the destination ignores letter case, then each copy's.
 REASON_CASES = [
     ("disk full mid kernel copy, the abandoned copy's close fails too", COPY,
      [dict(op="copy_file_range", path="{dst}", nth=5, errno="ENOSPC"),
@@ -118,7 +120,7 @@ REASON_CASES = [
     ("disk full mid write to a hidden temporary, its close fails too", COPY,
      [NO_UNNAMED, dict(op="copy_file_range", errno="EXDEV", times=0),
       dict(op="write", path="{dst}", nth=9, errno="ENOSPC"),
-      dict(op="close", path="{dst}", nth=3, errno="EIO")], "No space left on device"),
+      dict(op="close", path="{dst}", nth=4, errno="EIO")], "No space left on device"),
     ("reserved name, disk full when it is filled", COPY,
      [NO_UNNAMED, NO_NOREPLACE, NO_LINKS, dict(op="rename", path="{dst}", nth=2, errno="ENOSPC")],
      "No space left on device"),
