@@ -116,7 +116,7 @@ CASES = [
 REASON_CASES = [
     ("disk full mid kernel copy, the abandoned copy's close fails too", COPY,
      [dict(op="copy_file_range", path="{dst}", nth=5, errno="ENOSPC"),
-      dict(op="close", path="{dst}", nth=1, errno="EIO")], "No space left on device"),
+      dict(op="close", path="{dst}", nth=2, errno="EIO")], "No space left on device"),
     ("disk full mid write to a hidden temporary, its close fails too", COPY,
      [NO_UNNAMED, dict(op="copy_file_range", errno="EXDEV", times=0),
       dict(op="write", path="{dst}", nth=9, errno="ENOSPC"),
