@@ -25,7 +25,7 @@ namespace {
 // image (DestinationNames::Files), read several at once; files that hold none are left out.
 std::unordered_map<std::string, std::string> DestinationIdentities(const DestinationNames& destination)
 {
-    const std::vector<std::string> paths = destination.Files();
+    std::vector<std::string> paths = destination.Files();
     std::vector<std::string> uids(paths.size());
     NoteToolkitErrorsInScopes();
     const HeaderFields kUidOnly = HeaderFields::Complete(false);
